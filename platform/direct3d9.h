@@ -1,0 +1,9 @@
+// Direct3D 9: the device, its resources and their constants.
+#pragma once
+
+#ifdef _WIN32
+#include "win32.h"
+#include <d3d9.h>
+#else
+#include "portable/d3d9/d3d9_api.h"
+#endif

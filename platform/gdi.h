@@ -1,0 +1,8 @@
+// GDI: memory device contexts, fonts, DIB sections and text output.
+#pragma once
+
+#ifdef _WIN32
+#include "win32.h"
+#else
+#include "portable/gdi/gdi_api.h"
+#endif
