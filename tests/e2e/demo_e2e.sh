@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real program under Xvfb.
+#   demo_e2e.sh CASE PROGRAM TOOLS_DIR
+# The program runs from its own directory, which holds Resource/.
+set -uo pipefail
+case_name=$1
+program=$(readlink -f "$2")
+tools=$(readlink -f "$3")
+workdir=$(dirname "$program")
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Inside Xvfb: start the program and wait for its window.
+start_demo() {
+  (cd "$workdir" && exec "$program") 2>"$out/stderr" &
+  pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1)
+  [[ -n "$window" ]] || fail "no window named Direct3D9App appeared"
+}
+
+# Waits up to $1 tenths of a second for the program to end; sets status.
+wait_exit() {
+  for _ in $(seq "$1"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    fail "the program was still running"
+  fi
+  wait "$pid"
+  status=$?
+}
+
+shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
+
+# Mean brightness (0..1) of a screenshot.
+brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+
+inside_xvfb() {
+  case "$case_name" in
+  escape)
+    start_demo
+    geometry=$(xdotool getwindowgeometry "$window")
+    grep -q 'Position: 0,0' <<<"$geometry" || fail "window not at the top-left corner: $geometry"
+    grep -q 'Geometry: 800x600' <<<"$geometry" || fail "window not 800 x 600: $geometry"
+    sleep 1
+    shot "$out/escape.png"
+    # The background is cleared to black: most of the picture stays dark.
+    dark=$(convert "$out/escape.png" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
+    awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }' || fail "the picture is not mostly black (dark share $dark)"
+    xdotool key --window "$window" Escape
+    wait_exit 20
+    [[ $status -eq 0 ]] || fail "exit code $status after Escape"
+    ;;
+  close)
+    start_demo
+    sleep 0.5
+    python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
+    wait_exit 20
+    [[ $status -eq 0 ]] || fail "exit code $status after a close request"
+    ;;
+  camera)
+    start_demo
+    sleep 2
+    shot "$out/before.png"
+    before=$(brightness "$out/before.png")
+    xdotool keydown --window "$window" w
+    sleep 1
+    xdotool keyup --window "$window" w
+    sleep 0.2
+    shot "$out/after.png"
+    after=$(brightness "$out/after.png")
+    xdotool key --window "$window" Escape
+    wait_exit 20
+    echo "mean brightness before W: $before, after one second of W: $after"
+    # Flying 20 units toward the scene makes the sprites much larger.
+    awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > 1.5 * b) }' ||
+      fail "holding W did not bring the scene closer ($before -> $after)"
+    [[ $status -eq 0 ]] || fail "exit code $status"
+    ;;
+  scene)
+    start_demo
+    sleep 3
+    shot "$out/scene.png"
+    xdotool key --window "$window" Escape
+    wait_exit 20
+    [[ $status -eq 0 ]] || fail "exit code $status"
+    # Orange-red sprites: red clearly above blue somewhere in the picture.
+    warm=$(convert "$out/scene.png" -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
+    awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no orange-red sprites drawn ($warm pixels)"
+    # White text in the top-left corner.
+    text=$(convert "$out/scene.png" -crop 120x24+0+0 +repage -fx 'r > 0.8 && g > 0.8 && b > 0.8 ? 1 : 0' \
+      -format '%[fx:mean*w*h]' info:)
+    awk -v n="$text" 'BEGIN { exit !(n > 20) }' || fail "no white frame-rate text in the corner ($text pixels)"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+  esac
+  echo "PASS: $case_name"
+}
+
+if [[ "$case_name" == nodisplay ]]; then
+  (cd "$workdir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program") 2>"$out/stderr"
+  status=$?
+  cat "$out/stderr"
+  [[ $status -eq 0 ]] || fail "exit code $status without a display"
+  grep -q 'CreateWindow() - FAILED' "$out/stderr" || fail "no CreateWindow box"
+  first=$(grep -n 'CreateWindow() - FAILED' "$out/stderr" | head -n 1 | cut -d: -f1)
+  second=$(grep -n 'InitD3D() - FAILED' "$out/stderr" | head -n 1 | cut -d: -f1)
+  [[ -n "$second" && "$second" -gt "$first" ]] || fail "InitD3D box missing or out of order"
+  echo "PASS: nodisplay"
+  exit 0
+fi
+
+if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
+  exec env E2E_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+inside_xvfb

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs inside an X server without a screen of its own (Xvfb): starts the demo,
+# lets it run, saves a screenshot, presses Escape, reads back the frame rate
+# that the demo drew in its top-left corner.
+#   headless_demo.sh BUILD_DIR SECONDS
+set -uo pipefail
+build=$1
+seconds=${2:-5}
+shot="$build/screenshot.png"
+
+cd "$build"
+./Direct3D9App &
+pid=$!
+if ! window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1) || [[ -z "$window" ]]; then
+  echo "The demo's window did not appear." >&2
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  exit 1
+fi
+sleep "$seconds"
+import -window root -crop 800x600+0+0 +repage "$shot"
+xdotool key --window "$window" Escape
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "The demo did not end on Escape." >&2
+  kill "$pid"
+fi
+wait "$pid"
+status=$?
+
+# The counter is white text on black: enlarge and invert it for OCR.
+fps=$(convert "$shot" -crop 160x28+0+0 +repage -resize 400% -negate -threshold 50% png:- 2>/dev/null |
+  tesseract stdin stdout --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null | tr -d '[:space:]')
+echo "The demo ran for ${seconds} s under Xvfb."
+echo "Screenshot: $shot"
+echo "Frame rate shown: ${fps:-(could not be read)} frames per second"
+echo "Exit code after Escape: $status"
+exit "$status"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the demo and runs it from the build directory, which holds Resource/.
+# With no display it runs the demo under Xvfb for a few seconds, saves a
+# screenshot, presses Escape and says what it saw.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+"$root/tools/deps.sh" run
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target Direct3D9App
+
+if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1 || [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
+  cd "$build"
+  exec ./Direct3D9App
+fi
+
+echo "No display found: running the demo under Xvfb."
+exec xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/headless_demo.sh" "$build" "${DEMO_SECONDS:-5}"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every test: installs what they need, builds, runs the unit, pixel and
+# end-to-end tests, then cross-compiles and packages the Windows build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+tools/deps.sh test
+
+echo "== Linux build and tests"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-test -j2
+ctest --test-dir build-test --output-on-failure -j2
+
+echo "== Windows build (mingw-w64, i686)"
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-windows -j2
+rm -rf build-windows/package
+cmake --install build-windows --prefix build-windows/package/Direct3D9App >/dev/null
+imports=$(i686-w64-mingw32-objdump -p build-windows/package/Direct3D9App/Direct3D9App.exe | grep 'DLL Name' | tr -d '\t')
+echo "$imports"
+for dll in d3d9.dll d3dx9_43.dll WINMM.dll GDI32.dll; do
+  grep -qi "DLL Name: $dll" <<<"$imports" || { echo "Direct3D9App.exe does not import $dll" >&2; exit 1; }
+done
+test -f build-windows/package/Direct3D9App/Resource/particle.bmp
+(cd build-windows/package && rm -f ../Direct3D9App-win32.zip && zip -qr ../Direct3D9App-win32.zip Direct3D9App)
+echo "Windows package: build-windows/Direct3D9App-win32.zip"
