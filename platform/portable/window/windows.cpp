@@ -1,0 +1,378 @@
+// Window classes and windows over SDL2: registration, creation with its
+// message sequence, showing, destruction, dispatch and default processing.
+// A window is a record keyed by a never-reused id, so a stale handle is
+// simply unknown. Window procedures may create or destroy windows while they
+// run, so no record is touched after a procedure has been called without
+// looking it up again.
+#include "native_window.h"
+#include "window_internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::window {
+namespace {
+
+struct SdlWindowDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
+
+struct WindowClass {
+    std::string name;
+    WNDPROC procedure;
+    ATOM atom;
+};
+
+struct Window {
+    WNDPROC procedure = nullptr;
+    SdlWindowPtr native;
+    Uint32 nativeId = 0;
+    bool visible = false;
+    bool needsPaint = true;
+    bool destroying = false;
+};
+
+struct Registry {
+    std::vector<WindowClass> classes;
+    ATOM nextAtom = 0xC000;  // where Win32 starts string atoms
+    std::map<uintptr_t, Window> windows;
+    uintptr_t nextId = 0;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+bool videoRunning = false;
+
+// Handles are ids shifted left so that they look like aligned pointers and
+// are never null.
+HWND HandleOf(uintptr_t id) { return reinterpret_cast<HWND>(id << 4); }
+uintptr_t IdOf(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd) >> 4; }
+
+Window* Find(HWND hwnd)
+{
+    if (hwnd == nullptr) {
+        return nullptr;
+    }
+    auto& windows = TheRegistry().windows;
+    auto it = windows.find(IdOf(hwnd));
+    if (it == windows.end() || HandleOf(it->first) != hwnd) {
+        return nullptr;
+    }
+    return &it->second;
+}
+
+bool SameName(const std::string& a, LPCSTR b)
+{
+    size_t length = std::char_traits<char>::length(b);
+    if (a.size() != length) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A class is named by its string or, as in Win32, by its atom in the low
+// word of the pointer.
+const WindowClass* FindClass(LPCSTR name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto& classes = TheRegistry().classes;
+    uintptr_t value = reinterpret_cast<uintptr_t>(name);
+    auto it = std::find_if(classes.begin(), classes.end(), [&](const WindowClass& c) {
+        return value <= 0xFFFF ? c.atom == value : SameName(c.name, name);
+    });
+    return it == classes.end() ? nullptr : &*it;
+}
+
+void FillMinMaxInfo(const Window& window, int width, int height, MINMAXINFO& info)
+{
+    LONG maxWidth = std::max(width, 1024);
+    LONG maxHeight = std::max(height, 768);
+    SDL_Rect bounds;
+    if (window.native && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        maxWidth = std::max<LONG>(bounds.w, width);
+        maxHeight = std::max<LONG>(bounds.h, height);
+    }
+    info.ptMaxSize = {maxWidth, maxHeight};
+    info.ptMaxPosition = {0, 0};
+    info.ptMinTrackSize = {1, 1};
+    info.ptMaxTrackSize = {maxWidth, maxHeight};
+}
+
+// Creation failed after the record existed: drop it without WM_DESTROY, as
+// Win32 does when WM_NCCREATE refuses.
+void Forget(HWND hwnd)
+{
+    DropQueuedMessagesFor(hwnd);
+    TheRegistry().windows.erase(IdOf(hwnd));
+}
+
+}  // namespace
+
+bool EnsureVideo()
+{
+    if (videoRunning) {
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    // Window visuals are chosen when a window is made; ask for a depth and
+    // stencil buffer up front. The device sets the context attributes itself.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    videoRunning = true;
+    return true;
+}
+
+bool VideoRunning() { return videoRunning; }
+
+SDL_Window* NativeWindow(HWND hwnd)
+{
+    Window* window = Find(hwnd);
+    return window ? window->native.get() : nullptr;
+}
+
+HWND WindowFromNativeId(Uint32 windowId)
+{
+    if (windowId == 0) {
+        return nullptr;
+    }
+    for (auto& [id, window] : TheRegistry().windows) {
+        if (window.native && window.nativeId == windowId && !window.destroying) {
+            return HandleOf(id);
+        }
+    }
+    return nullptr;
+}
+
+HWND NewestWindow()
+{
+    auto& windows = TheRegistry().windows;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!it->second.destroying) {
+            return HandleOf(it->first);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<HWND> NativeWindows()
+{
+    std::vector<HWND> result;
+    for (auto& [id, window] : TheRegistry().windows) {
+        if (window.native && !window.destroying) {
+            result.push_back(HandleOf(id));
+        }
+    }
+    return result;
+}
+
+void ResetWindows()
+{
+    Registry& registry = TheRegistry();
+    registry.windows.clear();
+    registry.classes.clear();
+}
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass)
+{
+    if (CurrentSeams().registerClassFails || wndClass == nullptr || wndClass->lpfnWndProc == nullptr ||
+        wndClass->lpszClassName == nullptr || reinterpret_cast<uintptr_t>(wndClass->lpszClassName) <= 0xFFFF ||
+        wndClass->lpszClassName[0] == '\0' || FindClass(wndClass->lpszClassName) != nullptr) {
+        return 0;
+    }
+    Registry& registry = TheRegistry();
+    if (registry.nextAtom == 0xFFFF) {
+        return 0;
+    }
+    ATOM atom = registry.nextAtom++;
+    registry.classes.push_back({wndClass->lpszClassName, wndClass->lpfnWndProc, atom});
+    return atom;
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    const Seams& seams = CurrentSeams();
+    const WindowClass* windowClass = FindClass(className);
+    if (seams.createWindowFails || windowClass == nullptr) {
+        return nullptr;
+    }
+    WNDPROC procedure = windowClass->procedure;
+
+    Window record;
+    record.procedure = procedure;
+    if (!seams.virtualWindows) {
+        if (!EnsureVideo()) {
+            return nullptr;
+        }
+        record.native.reset(SDL_CreateWindow(windowName ? windowName : "", x, y, std::max(width, 1),
+                                             std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
+        if (!record.native) {
+            return nullptr;
+        }
+        record.nativeId = SDL_GetWindowID(record.native.get());
+    }
+
+    Registry& registry = TheRegistry();
+    uintptr_t id = ++registry.nextId;
+    HWND hwnd = HandleOf(id);
+    MINMAXINFO minMax{};
+    FillMinMaxInfo(record, width, height, minMax);
+    registry.windows.emplace(id, std::move(record));
+
+    procedure(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&minMax));
+    if (Find(hwnd) == nullptr) {
+        return nullptr;
+    }
+
+    CREATESTRUCTA create{param,  instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+                         windowName, className, exStyle};
+    if (procedure(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == FALSE) {
+        if (Find(hwnd) != nullptr) {
+            procedure(hwnd, WM_NCDESTROY, 0, 0);
+            Forget(hwnd);
+        }
+        return nullptr;
+    }
+    if (Find(hwnd) == nullptr) {
+        return nullptr;
+    }
+
+    RECT bounds{x, y, x + width, y + height};
+    procedure(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&bounds));
+    if (Find(hwnd) == nullptr) {
+        return nullptr;
+    }
+
+    if (procedure(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    return Find(hwnd) != nullptr ? hwnd : nullptr;
+}
+
+BOOL WINAPI ShowWindow(HWND hwnd, int showCommand)
+{
+    Window* window = Find(hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    bool wasVisible = window->visible;
+    bool show = showCommand != SW_HIDE;
+    if (show != wasVisible && !window->destroying) {
+        window->visible = show;
+        if (window->native) {
+            if (show) {
+                SDL_ShowWindow(window->native.get());
+            } else {
+                SDL_HideWindow(window->native.get());
+            }
+        }
+        window->procedure(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hwnd)
+{
+    Window* window = Find(hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    // Nothing is drawn through paint messages; the first one after showing
+    // is sent so that a procedure sees the usual start-up sequence.
+    if (window->visible && window->needsPaint && !window->destroying) {
+        window->needsPaint = false;
+        window->procedure(hwnd, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DestroyWindow(HWND hwnd)
+{
+    Window* window = Find(hwnd);
+    if (window == nullptr || window->destroying) {
+        return FALSE;
+    }
+    window->destroying = true;
+    if (window->native) {
+        SDL_HideWindow(window->native.get());
+    }
+    WNDPROC procedure = window->procedure;
+    procedure(hwnd, WM_DESTROY, 0, 0);
+    procedure(hwnd, WM_NCDESTROY, 0, 0);
+    Forget(hwnd);
+    return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg)
+{
+    if (msg == nullptr) {
+        return 0;
+    }
+    Window* window = Find(msg->hwnd);
+    if (window == nullptr) {
+        return 0;
+    }
+    return window->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM)
+{
+    if (hwnd == nullptr) {
+        return 0;
+    }
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_NCCREATE:
+        return TRUE;
+    default:
+        return 0;
+    }
+}
+
+// Icons, cursors and brushes are never drawn; each name gets a distinct,
+// stable dummy handle.
+namespace {
+char dummyIcon;
+char dummyCursor;
+char stockObjects[20];
+}  // namespace
+
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR) { return reinterpret_cast<HICON>(&dummyIcon); }
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR) { return reinterpret_cast<HCURSOR>(&dummyCursor); }
+
+HGDIOBJ WINAPI GetStockObject(int object)
+{
+    if (object < 0 || object >= static_cast<int>(sizeof stockObjects)) {
+        return nullptr;
+    }
+    return &stockObjects[object];
+}
