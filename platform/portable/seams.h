@@ -46,5 +46,8 @@ void SetDeviceCaps(std::function<int(HDC dc, int index)> deviceCaps);
 // Called by every CreateFontA with its arguments before the font is made;
 // returning false makes that call fail (return null).
 void SetCreateFontHook(std::function<bool(int height, int weight, DWORD italic, LPCSTR faceName)> hook);
+// The pixels of the DIB section selected into a memory context (null if
+// none), so that a text-out hook can paint known values into it.
+void* SelectedBitmapBits(HDC dc);
 
 }  // namespace platform::seams
