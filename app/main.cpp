@@ -1,6 +1,13 @@
+#include "app/CGame.h"
+#include "particles/Random.h"
 #include "platform/win32.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#include <cstdint>
+#include <ctime>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    return 0;
+    SeedRandom(static_cast<uint32_t>(time(nullptr)));
+    CGame game;
+    return game.Run(instance, 800, 600, true);
 }
