@@ -1,0 +1,257 @@
+#include "app/CGame.h"
+#include "particles/CBomb.h"
+#include "particles/Random.h"
+#include "platform/portable/seams.h"
+#include "platform/testing/RecordingDevice.h"
+#include "scene/O_CCamera.h"
+#include "text/O_CTimer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using platform::testing::RecordingDevice;
+
+namespace apptest {
+namespace {
+
+// A game scene on a recording device, as the shell would leave it before
+// Setup: no window, the device and the size set.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGame::spinAngle = 0.0f;
+        platform::seams::ResetWindowSystem();
+        game.device = &device;
+        game.width = 1024;
+        game.height = 768;
+    }
+    void TearDown() override
+    {
+        SetRandomSource({});
+        platform::seams::ResetWindowSystem();
+    }
+
+    // The log entries that start with prefix, with their positions.
+    std::vector<size_t> Positions(const std::string& prefix) const
+    {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < device.log.size(); ++i)
+            if (device.log[i].rfind(prefix, 0) == 0) out.push_back(i);
+        return out;
+    }
+
+    RecordingDevice device;
+    CGame game;
+};
+
+D3DXMATRIX Spin(float angle)
+{
+    D3DXMATRIX x, y, z, xy, out;
+    D3DXMatrixRotationX(&x, angle);
+    D3DXMatrixRotationY(&y, angle);
+    D3DXMatrixRotationZ(&z, angle);
+    D3DXMatrixMultiply(&xy, &x, &y);
+    D3DXMatrixMultiply(&out, &xy, &z);
+    return out;
+}
+
+TEST_F(GameTest, SetupCreatesAndInitialisesTheSixObjectsInOrder)
+{
+    ASSERT_TRUE(game.Setup());
+
+    ASSERT_NE(game.camera, nullptr);
+    ASSERT_NE(game.timer, nullptr);
+    EXPECT_THAT(game.objects, ElementsAre(game.camera, game.timer, game.bomb1, game.bomb2, game.bomb3, game.bomb4));
+    for (CObject* object : game.objects) EXPECT_EQ(object->device, &device);
+
+    const D3DVIEWPORT9& v = game.camera->viewport;
+    EXPECT_EQ(v.X, 0u);
+    EXPECT_EQ(v.Y, 0u);
+    EXPECT_EQ(v.Width, 1024u);
+    EXPECT_EQ(v.Height, 768u);
+    EXPECT_EQ(v.MinZ, 0.0f);
+    EXPECT_EQ(v.MaxZ, 1.0f);
+    EXPECT_EQ(game.camera->position, D3DXVECTOR3(0.0f, 0.0f, -30.0f));
+    EXPECT_EQ(game.camera->type, FreeFlight);
+
+    EXPECT_EQ(game.timer->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(game.timer->x, 0.0f);
+    EXPECT_EQ(game.timer->y, 0.0f);
+    EXPECT_EQ(game.timer->fontPointSize, 16u);
+
+    const struct {
+        CBomb* bomb;
+        D3DXVECTOR3 origin;
+    } bombs[] = {{game.bomb1, {0.0f, 10.0f, 0.0f}},
+                 {game.bomb2, {10.0f, 0.0f, 0.0f}},
+                 {game.bomb3, {0.0f, -10.0f, 0.0f}},
+                 {game.bomb4, {-10.0f, 0.0f, 0.0f}}};
+    for (const auto& b : bombs) {
+        ASSERT_NE(b.bomb, nullptr);
+        EXPECT_EQ(b.bomb->origin, b.origin);
+        EXPECT_EQ(b.bomb->particleCount, 500);
+        EXPECT_EQ(b.bomb->spriteSize, 0.9f);
+        EXPECT_EQ(b.bomb->particles.size(), 500u);
+    }
+}
+
+TEST_F(GameTest, SetupEndsWithASquareProjectionAndTheLight)
+{
+    ASSERT_TRUE(game.Setup());
+
+    // Aspect 1 although the back buffer is 1024 x 768.
+    const D3DMATRIX& p = device.transforms.at(D3DTS_PROJECTION);
+    const float depthScale = 1000.0f / (1000.0f - 0.1f);
+    const float expected[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, depthScale, 1}, {0, 0, -0.1f * depthScale, 0}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(p.m[r][c], expected[r][c], 1e-6f) << r << "," << c;
+
+    const D3DLIGHT9& light = device.lights.at(0);
+    D3DLIGHT9 want{};
+    want.Type = D3DLIGHT_DIRECTIONAL;
+    want.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    want.Specular = {0.2f, 0.2f, 0.2f, 1.0f};
+    want.Ambient = {0.8f, 0.8f, 0.8f, 1.0f};
+    want.Direction = {1.0f, -1.0f, 0.0f};
+    EXPECT_EQ(std::memcmp(&light, &want, sizeof want), 0);
+
+    const size_t n = device.log.size();
+    ASSERT_GE(n, 5u);
+    EXPECT_EQ(device.log[n - 5].rfind("SetTransform(3, ", 0), 0u);
+    EXPECT_THAT(std::vector<std::string>(device.log.end() - 4, device.log.end()),
+                ElementsAre("SetLight(0, 3)", "LightEnable(0, 1)", "SetRenderState(143, 1)",
+                            "SetRenderState(29, 1)"));
+}
+
+TEST_F(GameTest, FailingCounterLeavesTheBombsUninitialisedAndSetsNoProjection)
+{
+    device.createVertexBufferResult = E_FAIL;
+
+    EXPECT_FALSE(game.Setup());
+
+    EXPECT_EQ(game.objects.size(), 6u);  // all created before any Init
+    EXPECT_EQ(game.camera->device, &device);
+    for (CBomb* bomb : {game.bomb1, game.bomb2, game.bomb3, game.bomb4}) {
+        EXPECT_EQ(bomb->device, nullptr);
+        EXPECT_TRUE(bomb->particles.empty());
+    }
+    EXPECT_TRUE(device.transforms.empty());
+    EXPECT_TRUE(device.lights.empty());
+}
+
+TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
+{
+    ASSERT_TRUE(game.Setup());
+    device.ClearLog();
+    // Every particle outlives its lifetime (at most 20 s), so each bomb's
+    // Update draws random numbers; the camera's Update reads the keys.
+    std::string sources;
+    SetRandomSource([&] {
+        sources += 'r';
+        return 16384;
+    });
+    platform::seams::SetKeyState([&](int key) -> SHORT {
+        sources += 'k';
+        return key == 'W' ? SHORT(0x8000) : SHORT(0);
+    });
+
+    EXPECT_TRUE(game.RenderFrame(25.0f));
+
+    EXPECT_EQ(game.timer->frameCount, 1u);
+    ASSERT_NE(sources.find('r'), std::string::npos);
+    ASSERT_NE(sources.find('k'), std::string::npos);
+    EXPECT_LT(sources.rfind('r'), sources.find('k')) << "bombs are updated before the camera";
+    EXPECT_EQ(game.camera->position.z, -30.0f + 20.0f * 25.0f);
+
+    const size_t viewport = Positions("SetViewport(").at(0);
+    const size_t view = Positions("SetTransform(2, ").at(0);
+    const size_t clear = Positions("Clear(0, 3, 0, 1, 0)").at(0);
+    const size_t begin = Positions("BeginScene()").at(0);
+    const size_t world = Positions("SetTransform(256, ").at(0);
+    const std::vector<size_t> pointDraws = Positions("DrawPrimitive(1, ");
+    const std::vector<size_t> textDraws = Positions("DrawPrimitive(4, ");
+    const size_t end = Positions("EndScene()").at(0);
+    ASSERT_EQ(Positions("Present(").size(), 1u);
+    ASSERT_FALSE(pointDraws.empty());
+    ASSERT_FALSE(textDraws.empty());
+
+    EXPECT_LT(viewport, clear);
+    EXPECT_LT(view, clear);
+    EXPECT_LT(clear, begin);
+    EXPECT_LT(begin, world);
+    EXPECT_LT(world, pointDraws.front());
+    EXPECT_LT(pointDraws.back(), textDraws.front()) << "the text is drawn over the particles";
+    EXPECT_LT(textDraws.back(), end);
+    EXPECT_EQ(device.log.back(), "Present(null, null, null, null)");
+    EXPECT_EQ(device.log[device.log.size() - 2], "EndScene()");
+    // Four bombs of 500 particles each.
+    UINT particlesDrawn = 0;
+    for (const auto& draw : device.draws)
+        if (draw.type == D3DPT_POINTLIST) particlesDrawn += draw.primitiveCount;
+    EXPECT_EQ(particlesDrawn, 2000u);
+}
+
+struct SpinCase {
+    const char* name;
+    float startAngle;
+    float elapsed;
+    float storedAfter;  // < 0: only required to be wrapped into [0, 6.28)
+};
+
+class SpinWorldTest : public GameTest, public ::testing::WithParamInterface<SpinCase> {};
+
+TEST_P(SpinWorldTest, DrawsTheUnwrappedAngleAndWrapsForTheNextFrame)
+{
+    const SpinCase& c = GetParam();
+    CGame::spinAngle = c.startAngle;
+    const float drawn = c.startAngle + c.elapsed * 0.5f;
+
+    game.SpinWorld(c.elapsed);
+
+    const D3DXMATRIX expected = Spin(drawn);
+    EXPECT_EQ(std::memcmp(&device.transforms.at(D3DTS_WORLD), &expected, sizeof expected), 0);
+    if (c.storedAfter >= 0.0f) {
+        EXPECT_EQ(CGame::spinAngle, c.storedAfter);
+    } else {
+        EXPECT_GE(CGame::spinAngle, 0.0f);
+        EXPECT_LT(CGame::spinAngle, 6.28f);
+    }
+
+    // The next frame continues from the stored angle.
+    const float next = CGame::spinAngle + 0.001f * 0.5f;
+    game.SpinWorld(0.001f);
+    const D3DXMATRIX following = Spin(next);
+    EXPECT_EQ(std::memcmp(&device.transforms.at(D3DTS_WORLD), &following, sizeof following), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, SpinWorldTest,
+                         ::testing::Values(SpinCase{"FromZero", 0.0f, 0.016f, 0.008f},
+                                           SpinCase{"JustBelowTheWrap", 6.2f, 0.1f, 6.2f + 0.05f},
+                                           SpinCase{"AcrossTheWrap", 6.2f, 0.2f, (6.2f + 0.1f) - 6.28f},
+                                           SpinCase{"VeryLongPause", 0.0f, 100000.0f, -1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTest, TeardownReleasesEveryObjectsResourcesAndEmptiesTheList)
+{
+    ASSERT_TRUE(game.Setup());
+    ASSERT_FALSE(device.vertexBuffers.empty());
+    ASSERT_FALSE(device.textures.empty());
+
+    game.Teardown();
+
+    EXPECT_TRUE(game.objects.empty());
+    for (const auto& vb : device.vertexBuffers) EXPECT_EQ(vb->refCount, 0u) << vb->name;
+    for (const auto& texture : device.textures) EXPECT_EQ(texture->refCount, 0u) << texture->name;
+    for (const auto& block : device.stateBlocks) EXPECT_EQ(block->refCount, 0u) << block->name;
+    EXPECT_EQ(game.timer->font, nullptr);
+}
+
+}  // namespace
+}  // namespace apptest
