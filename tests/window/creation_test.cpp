@@ -1,0 +1,184 @@
+// Window classes, creation, destruction and the message queue, on virtual
+// windows (no SDL window behind them).
+#include "window_log.h"
+
+#include "platform/portable/window/native_window.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class VirtualWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        platform::seams::SetVirtualWindows(true);
+    }
+};
+
+TEST_F(VirtualWindowTest, CreationDeliversItsMessagesInOrderToTheNewHandle)
+{
+    int shell = 0;
+    HWND hwnd = Create(&shell);
+    ASSERT_NE(hwnd, nullptr);
+
+    EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}));
+    for (const LoggedMessage& m : WindowLog::messages) {
+        EXPECT_EQ(m.hwnd, hwnd) << "message " << m.message;
+    }
+    EXPECT_TRUE(WindowLog::sawMinMaxInfo);
+    const CREATESTRUCTA& create = WindowLog::create;
+    EXPECT_EQ(create.lpCreateParams, &shell);
+    EXPECT_EQ(create.cx, 320);
+    EXPECT_EQ(create.cy, 240);
+    EXPECT_EQ(create.style, static_cast<LONG>(WS_SYSMENU));
+    ASSERT_NE(create.lpszName, nullptr);
+    EXPECT_STREQ(create.lpszName, "Log window");
+    EXPECT_EQ(platform::window::NativeWindow(hwnd), nullptr);
+}
+
+struct RefusalCase {
+    const char* name;
+    LRESULT ncCreateResult;
+    LRESULT createResult;
+    std::vector<UINT> expected;
+};
+
+TEST_F(VirtualWindowTest, RefusedCreationReturnsNullAndLeavesNoWindow)
+{
+    const RefusalCase cases[] = {
+        {"WM_NCCREATE returns FALSE", FALSE, 0, {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCDESTROY}},
+        {"WM_CREATE returns -1",
+         TRUE,
+         -1,
+         {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowLog::Clear();
+        WindowLog::ncCreateResult = c.ncCreateResult;
+        WindowLog::createResult = c.createResult;
+        EXPECT_EQ(Create(), nullptr);
+        EXPECT_EQ(WindowLog::Messages(), c.expected);
+        ASSERT_FALSE(WindowLog::messages.empty());
+        HWND seen = WindowLog::messages.front().hwnd;
+        EXPECT_FALSE(DestroyWindow(seen));
+    }
+}
+
+TEST_F(VirtualWindowTest, CloseRequestIsAnsweredByDestroyingTheWindow)
+{
+    HWND hwnd = Create();
+    ASSERT_NE(hwnd, nullptr);
+    WindowLog::Clear();
+    platform::seams::PostTestMessage(hwnd, WM_CLOSE, 0, 0);
+    platform::seams::PostTestMessage(hwnd, WM_KEYDOWN, 'W', 0);  // must not outlive the window
+
+    std::vector<MSG> taken = DrainQueue();
+
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_FALSE(DestroyWindow(hwnd));
+}
+
+TEST_F(VirtualWindowTest, UnknownHandlesAreRefused)
+{
+    HWND hwnd = Create();
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    WindowLog::Clear();
+
+    EXPECT_FALSE(DestroyWindow(hwnd));
+    EXPECT_FALSE(DestroyWindow(nullptr));
+    EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));
+    const MSG toDead{hwnd, WM_CLOSE, 0, 0, 0, {0, 0}};
+    const MSG toNobody{nullptr, WM_CLOSE, 0, 0, 0, {0, 0}};
+    EXPECT_EQ(DispatchMessageA(&toDead), 0);
+    EXPECT_EQ(DispatchMessageA(&toNobody), 0);
+    EXPECT_EQ(DefWindowProcA(nullptr, WM_NCCREATE, 0, 0), 0);
+    EXPECT_TRUE(WindowLog::messages.empty());
+}
+
+TEST_F(VirtualWindowTest, QuitMessageIsQueuedBehindEarlierMessages)
+{
+    HWND hwnd = Create();
+    platform::seams::PostTestMessage(hwnd, WM_KEYDOWN, VK_SPACE, 0);
+    PostQuitMessage(7);
+
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_SPACE));
+
+    for (UINT flags : {PM_NOREMOVE, PM_REMOVE}) {
+        msg = MSG{};
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, flags));
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(msg.hwnd, nullptr);
+        EXPECT_EQ(msg.wParam, 7u);
+    }
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(VirtualWindowTest, ShowAndUpdateSendShowThenOnePaint)
+{
+    HWND hwnd = Create();
+    WindowLog::Clear();
+    EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));  // was hidden
+    EXPECT_TRUE(UpdateWindow(hwnd));
+    EXPECT_TRUE(ShowWindow(hwnd, SW_SHOW));  // already shown: no message
+    EXPECT_TRUE(UpdateWindow(hwnd));
+    EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_PAINT}));
+}
+
+TEST_F(WindowTest, ClassRegistrationAndCreationFailures)
+{
+    WNDCLASSA again{};
+    again.lpfnWndProc = &WindowLog::Procedure;
+    again.lpszClassName = "LogWindow";
+    EXPECT_EQ(RegisterClassA(&again), 0) << "a name registers once";
+    again.lpszClassName = "logwindow";
+    EXPECT_EQ(RegisterClassA(&again), 0) << "class names ignore case";
+
+    platform::seams::SetVirtualWindows(true);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+
+    platform::seams::SetWindowFailures(true, true);
+    again.lpszClassName = "Other";
+    EXPECT_EQ(RegisterClassA(&again), 0);
+    EXPECT_EQ(Create(), nullptr);
+    EXPECT_TRUE(WindowLog::messages.empty());
+
+    platform::seams::SetWindowFailures(false, false);
+    EXPECT_NE(RegisterClassA(&again), 0);
+    EXPECT_NE(Create(), nullptr);
+}
+
+TEST_F(WindowTest, ResetForgetsClassesAndRestoresSeams)
+{
+    platform::seams::SetClock([] { return DWORD{0xFFFFFFF0u}; });
+    EXPECT_EQ(timeGetTime(), 0xFFFFFFF0u);
+    platform::seams::SetKeyState([](int) { return SHORT{1}; });
+    EXPECT_EQ(GetAsyncKeyState('W'), 1);
+    platform::seams::PostTestMessage(nullptr, WM_QUIT, 0, 0);
+
+    platform::seams::ResetWindowSystem();
+
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetAsyncKeyState('W'), 0);
+    WNDCLASSA wndClass{};
+    wndClass.lpfnWndProc = &WindowLog::Procedure;
+    wndClass.lpszClassName = "LogWindow";
+    EXPECT_NE(RegisterClassA(&wndClass), 0);
+    // The real clock again: it moves on with time.
+    DWORD before = timeGetTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(static_cast<int32_t>(timeGetTime() - before), 20);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Key state, key messages and close requests fed by SDL events, on a real
+// SDL window (the offscreen driver when no display server is running).
+#include "window_log.h"
+
+#include "platform/portable/window/native_window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+
+class NativeWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        // Keep a driver chosen by the caller; default to one that needs no
+        // display server.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowTest::SetUp();
+        ASSERT_TRUE(platform::window::EnsureVideo()) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        hwnd = Create();
+        ASSERT_NE(hwnd, nullptr) << SDL_GetError();
+        window = platform::window::NativeWindow(hwnd);
+        ASSERT_NE(window, nullptr);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    // A key event as SDL reports it; the scan code is deliberately unrelated
+    // to the key code, as on a keyboard with another layout.
+    void PushKey(Uint32 type, SDL_Keycode key, SDL_Scancode scancode = SDL_SCANCODE_F24)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SDL_GetWindowID(window);
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static int Bits(int vk) { return static_cast<uint16_t>(GetAsyncKeyState(vk)); }
+
+    HWND hwnd = nullptr;
+    SDL_Window* window = nullptr;
+};
+
+TEST_F(NativeWindowTest, WindowIsHiddenUntilShownWithItsTitleAndSize)
+{
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Log window");
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+
+    ShowWindow(hwnd, SW_SHOW);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN, 0u);
+
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    EXPECT_EQ(platform::window::NativeWindow(hwnd), nullptr);
+}
+
+TEST_F(NativeWindowTest, HeldKeyIsDownAndReportsItsPressOnce)
+{
+    PushKey(SDL_KEYDOWN, SDLK_w);
+    EXPECT_EQ(Bits('W'), 0x8001);
+    EXPECT_EQ(Bits('W'), 0x8000);
+    PushKey(SDL_KEYDOWN, SDLK_w);  // auto-repeat is not a new press
+    EXPECT_EQ(Bits('W'), 0x8000);
+    EXPECT_EQ(Bits('S'), 0);
+    PushKey(SDL_KEYUP, SDLK_w);
+    EXPECT_EQ(Bits('W'), 0);
+}
+
+TEST_F(NativeWindowTest, PressAndReleaseBetweenQueriesActsOnceAndStillReachesTheQueue)
+{
+    PushKey(SDL_KEYDOWN, SDLK_UP);
+    PushKey(SDL_KEYUP, SDLK_UP);
+    EXPECT_EQ(Bits(VK_UP), 0x0001);
+    EXPECT_EQ(Bits(VK_UP), 0);
+
+    // The query pumped the events; the messages wait for PeekMessageA.
+    std::vector<MSG> taken = DrainQueue();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(taken[1].message, static_cast<UINT>(WM_KEYUP));
+    for (const MSG& msg : taken) {
+        EXPECT_EQ(msg.hwnd, hwnd);
+        EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_UP));
+    }
+}
+
+TEST_F(NativeWindowTest, KeysMapByTheKeyCodeTheLayoutTypes)
+{
+    const struct {
+        SDL_Keycode key;
+        SDL_Scancode scancode;
+        WPARAM vk;
+    } cases[] = {
+        {SDLK_a, SDL_SCANCODE_Q, 'A'},  // "A" on a layout that puts it on the Q key
+        {SDLK_z, SDL_SCANCODE_Y, 'Z'},
+        {SDLK_w, SDL_SCANCODE_Z, 'W'},
+        {SDLK_m, SDL_SCANCODE_SEMICOLON, 'M'},
+        {SDLK_0, SDL_SCANCODE_0, '0'},
+        {SDLK_9, SDL_SCANCODE_9, '9'},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, VK_SPACE},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, VK_LEFT},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, VK_RIGHT},
+        {SDLK_UP, SDL_SCANCODE_UP, VK_UP},
+        {SDLK_DOWN, SDL_SCANCODE_DOWN, VK_DOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        PushKey(SDL_KEYDOWN, c.key, c.scancode);
+        PushKey(SDL_KEYUP, c.key, c.scancode);
+        std::vector<MSG> taken = DrainQueue();
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(taken[0].wParam, c.vk);
+        EXPECT_EQ(taken[1].message, static_cast<UINT>(WM_KEYUP));
+        EXPECT_EQ(taken[1].wParam, c.vk);
+    }
+}
+
+TEST_F(NativeWindowTest, CloseRequestsBecomeCloseMessagesThatDestroyTheWindow)
+{
+    const struct {
+        const char* name;
+        SDL_Event event;
+    } cases[] = {
+        {"window close", [this] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_CLOSE;
+             e.window.windowID = SDL_GetWindowID(window);
+             return e;
+         }()},
+        {"quit", [] {
+             SDL_Event e{};
+             e.type = SDL_QUIT;
+             return e;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (hwnd == nullptr) {
+            hwnd = Create();
+            ASSERT_NE(hwnd, nullptr);
+            window = platform::window::NativeWindow(hwnd);
+        }
+        WindowLog::Clear();
+        SDL_Event event = c.event;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+
+        std::vector<MSG> taken = DrainQueue();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_CLOSE));
+        EXPECT_EQ(taken[0].hwnd, hwnd);
+        EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+        EXPECT_FALSE(DestroyWindow(hwnd));
+        hwnd = nullptr;
+    }
+}
+
+}  // namespace

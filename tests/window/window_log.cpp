@@ -1,0 +1,7 @@
+#include "window_log.h"
+
+std::vector<LoggedMessage> WindowLog::messages;
+LRESULT WindowLog::ncCreateResult = TRUE;
+LRESULT WindowLog::createResult = 0;
+CREATESTRUCTA WindowLog::create{};
+bool WindowLog::sawMinMaxInfo = false;
