@@ -55,5 +55,5 @@ public:
     UINT segmentLength = 512;
 
 private:
-    void LockSegment(ParticleVertex** out);
+    ParticleVertex* LockCurrentSegment();
 };
