@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace platform::window {
 
@@ -19,6 +20,17 @@ Seams& CurrentSeams()
 }  // namespace platform::window
 
 using namespace platform::window;
+
+namespace {
+
+// Drivers that draw into memory: a box would appear on no screen the user
+// sees (or on some other display server), and nobody could close it.
+bool HeadlessDriver(const char* driver)
+{
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+}  // namespace
 
 DWORD WINAPI timeGetTime()
 {
@@ -41,7 +53,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // display, or one whose box nobody sees.
     std::fprintf(stderr, "%s: %s\n", title, body);
     std::fflush(stderr);
-    if (EnsureVideo()) {
+    if (EnsureVideo() && !HeadlessDriver(SDL_GetCurrentVideoDriver())) {
         SDL_Window* parent = NativeWindow(owner);
         // Fails at once where no message-box backend can reach a display.
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, body, parent);

@@ -53,6 +53,7 @@ Registry& TheRegistry()
 }
 
 bool videoRunning = false;
+bool videoFailed = false;  // tried once and found no display; never retried
 
 // Handles are ids shifted left so that they look like aligned pointers and
 // are never null.
@@ -128,10 +129,22 @@ void Forget(HWND hwnd)
 
 bool EnsureVideo()
 {
-    if (videoRunning) {
-        return true;
+    if (videoRunning || videoFailed) {
+        return videoRunning;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        videoFailed = true;
+        return false;
+    }
+    // With no display server SDL falls back to drivers that draw into
+    // memory. That is a display only when asked for by name (tests, pixel
+    // checks); otherwise the program must learn that it cannot show a window.
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool memoryOnly = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+    if (memoryOnly && (requested == nullptr || requested[0] == '\0')) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoFailed = true;
         return false;
     }
     // Window visuals are chosen when a window is made; ask for a depth and
