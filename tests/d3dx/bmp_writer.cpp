@@ -1,0 +1,63 @@
+#include "bmp_writer.h"
+
+#include <fstream>
+
+namespace bmp {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Encode(const Image& image)
+{
+    // A bare 40-byte header carries its three colour masks after it.
+    const uint32_t trailingMasks = image.infoSize == 40 && image.compression == 3 ? 12 : 0;
+    const uint32_t offset = 14 + image.infoSize + trailingMasks + static_cast<uint32_t>(image.palette.size()) * 4;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, offset + static_cast<uint32_t>(image.pixels.size()));
+    Put32(out, 0);
+    Put32(out, offset);
+
+    Put32(out, image.infoSize);
+    Put32(out, static_cast<uint32_t>(image.width));
+    Put32(out, static_cast<uint32_t>(image.height));
+    Put16(out, 1);
+    Put16(out, image.bitCount);
+    Put32(out, image.compression);
+    Put32(out, static_cast<uint32_t>(image.pixels.size()));
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, static_cast<uint32_t>(image.palette.size()));
+    Put32(out, 0);
+    if (image.infoSize > 40) {
+        for (uint32_t mask : image.masks) Put32(out, mask);
+        Put32(out, 0x73524742);  // 'sRGB'
+        while (out.size() < 14 + image.infoSize) out.push_back(0);
+    } else if (trailingMasks != 0) {
+        for (int i = 0; i < 3; ++i) Put32(out, image.masks[i]);
+    }
+    for (uint32_t colour : image.palette) Put32(out, colour);
+    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+}  // namespace bmp

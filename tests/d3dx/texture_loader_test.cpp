@@ -1,0 +1,292 @@
+// D3DXCreateTextureFromFileA against a recording device, with BMP files
+// written by the tests themselves.
+#include "bmp_writer.h"
+#include "platform/d3dx.h"
+#include "platform/testing/RecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::testing::RecordingDevice;
+using platform::testing::RecordingTexture;
+
+// Hands out textures whose rows are further apart than their width, and can
+// make their LockRect fail.
+class PaddedDevice : public RecordingDevice {
+public:
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* sharedHandle) override
+    {
+        const HRESULT result =
+            RecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture, sharedHandle);
+        if (SUCCEEDED(result)) {
+            RecordingTexture& created = *textures.back();
+            created.pitch += kPadding;
+            created.bytes.assign(static_cast<size_t>(created.pitch) * height, kFill);
+            created.lockFails = lockFails;
+        }
+        return result;
+    }
+    static constexpr INT kPadding = 12;
+    static constexpr uint8_t kFill = 0xCD;
+    bool lockFails = false;
+};
+
+class TextureLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/texture_loader_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = dir_ + "/" + name;
+        EXPECT_TRUE(bmp::WriteFile(path, bytes));
+        return path;
+    }
+    // Texels of level 0 as ARGB values, top row first.
+    static std::vector<uint32_t> Texels(const RecordingTexture& texture)
+    {
+        std::vector<uint32_t> texels;
+        for (UINT y = 0; y < texture.height; ++y) {
+            for (UINT x = 0; x < texture.width; ++x) {
+                uint32_t texel;
+                std::memcpy(&texel, texture.bytes.data() + y * texture.pitch + x * 4, 4);
+                texels.push_back(texel);
+            }
+        }
+        return texels;
+    }
+
+    std::string dir_;
+};
+
+struct LoadCase {
+    const char* name;
+    bmp::Image image;
+    D3DFORMAT format;
+    UINT width;
+    UINT height;
+    std::vector<uint32_t> texels;  // top row first
+};
+
+std::vector<LoadCase> LoadCases()
+{
+    std::vector<LoadCase> cases;
+    {
+        bmp::Image image;  // bottom row first, each row padded from 9 to 12 bytes
+        image.width = 3;
+        image.height = 2;
+        image.pixels = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0,
+                        0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0, 0, 0};
+        cases.push_back({"24-bit bottom-up", image, D3DFMT_X8R8G8B8, 3, 2,
+                         {0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}});
+    }
+    {
+        bmp::Image image;  // the fourth byte of a plain 32-bit pixel is not alpha
+        image.width = 2;
+        image.height = -2;
+        image.bitCount = 32;
+        image.pixels = {0x01, 0x02, 0x03, 0x12, 0x04, 0x05, 0x06, 0x12, 0x07, 0x08, 0x09, 0x00, 0x0A, 0x0B, 0x0C, 0x12};
+        cases.push_back({"32-bit top-down", image, D3DFMT_X8R8G8B8, 2, 2,
+                         {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A}});
+    }
+    {
+        bmp::Image image;  // V5 header declaring an alpha mask
+        image.width = 2;
+        image.height = -1;
+        image.bitCount = 32;
+        image.compression = 3;
+        image.infoSize = 124;
+        image.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        image.pixels = {0x01, 0x02, 0x03, 0x80, 0x04, 0x05, 0x06, 0x00};
+        cases.push_back({"32-bit V5 with alpha", image, D3DFMT_A8R8G8B8, 2, 1, {0x80030201, 0x00060504}});
+    }
+    {
+        bmp::Image image;
+        image.width = 2;
+        image.height = 1;
+        image.bitCount = 8;
+        image.palette = {0x00112233, 0x00AABBCC};
+        image.pixels = {1, 0, 0, 0};
+        cases.push_back({"8-bit palette", image, D3DFMT_X8R8G8B8, 2, 1, {0xFFAABBCC, 0xFF112233}});
+    }
+    {
+        bmp::Image image;  // a run of three, one literal pixel, end of line, end of bitmap
+        image.width = 4;
+        image.height = 1;
+        image.bitCount = 8;
+        image.compression = 1;
+        image.palette = {0x000000FF, 0x00FF0000};
+        image.pixels = {3, 1, 1, 0, 0, 0, 0, 1};
+        cases.push_back({"8-bit RLE", image, D3DFMT_X8R8G8B8, 4, 1, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF}});
+    }
+    {
+        bmp::Image image;
+        image.width = 3;
+        image.height = 1;
+        image.bitCount = 4;
+        image.palette = {0x00000000, 0x0000FF00};
+        image.pixels = {0x10, 0x10, 0, 0};
+        cases.push_back({"4-bit palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
+    }
+    {
+        bmp::Image image;  // nine pixels: a row crossing a byte boundary
+        image.width = 9;
+        image.height = 1;
+        image.bitCount = 1;
+        image.palette = {0x00000000, 0x00FFFFFF};
+        image.pixels = {0x80, 0x80, 0, 0};
+        std::vector<uint32_t> texels(9, 0xFF000000);
+        texels[0] = texels[8] = 0xFFFFFFFF;
+        cases.push_back({"1-bit", image, D3DFMT_X8R8G8B8, 9, 1, texels});
+    }
+    {
+        bmp::Image image;  // 5-5-5: full red
+        image.width = 1;
+        image.height = 1;
+        image.bitCount = 16;
+        image.pixels = {0x00, 0x7C, 0, 0};
+        cases.push_back({"16-bit", image, D3DFMT_X8R8G8B8, 1, 1, {0xFFFF0000}});
+    }
+    return cases;
+}
+
+TEST_F(TextureLoaderTest, DecodesEachBmpVariantIntoAManagedTexture)
+{
+    for (const LoadCase& c : LoadCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("image.bmp", bmp::Encode(c.image));
+        PaddedDevice device;
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), S_OK);
+        ASSERT_EQ(device.textures.size(), 1u);
+        const RecordingTexture& created = *device.textures[0];
+        EXPECT_EQ(texture, &created);
+        EXPECT_EQ(device.log, (std::vector<std::string>{
+                                  "CreateTexture(" + std::to_string(c.width) + ", " + std::to_string(c.height) +
+                                      ", 1, 0, " + std::to_string(c.format) + ", 1)",
+                                  "tex1.LockRect(0, 0)", "tex1.UnlockRect(0)"}));
+        EXPECT_FALSE(created.locked);
+        EXPECT_EQ(Texels(created), c.texels);
+        // The padding at the end of every row is left alone.
+        for (UINT y = 0; y < created.height; ++y) {
+            for (INT i = 0; i < PaddedDevice::kPadding; ++i) {
+                EXPECT_EQ(created.bytes[y * created.pitch + created.width * 4 + i], PaddedDevice::kFill);
+            }
+        }
+    }
+}
+
+TEST_F(TextureLoaderTest, BackslashesInThePathSeparateDirectories)
+{
+    std::filesystem::create_directory(dir_ + "/Resource");
+    bmp::Image image;
+    image.width = 1;
+    image.height = 1;
+    image.pixels = {0x10, 0x20, 0x30, 0};
+    Write("Resource/particle.bmp", bmp::Encode(image));
+    RecordingDevice device;
+    IDirect3DTexture9* texture = nullptr;
+    const std::string path = dir_ + "\\Resource\\particle.bmp";
+    EXPECT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), S_OK);
+    EXPECT_NE(texture, nullptr);
+}
+
+TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
+{
+    bmp::Image good;
+    good.width = 3;
+    good.height = 2;
+    good.pixels.assign(24, 0x40);
+    std::vector<uint8_t> truncated = bmp::Encode(good);
+    truncated.resize(truncated.size() - 5);
+    std::vector<uint8_t> badInfoSize = bmp::Encode(good);
+    badInfoSize[14] = 7;
+    const auto sized = [](int32_t width, int32_t height) {
+        bmp::Image image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(16, 0);  // far too little for the claimed size
+        return bmp::Encode(image);
+    };
+    const std::string text = "not an image at all\n";
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"truncated pixels", truncated},
+        {"unknown header size", badInfoSize},
+        {"text", std::vector<uint8_t>(text.begin(), text.end())},
+        {"png", png},
+        {"zero width", sized(0, 4)},
+        {"negative width", sized(-4, 4)},
+        {"zero height", sized(4, 0)},
+        {"wider than 16384", sized(16385, 1)},
+        {"taller than 16384 top-down", sized(1, -16385)},
+        {"too many texels in all", sized(16384, 16384)},
+        {"most negative height", sized(1, INT32_MIN)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("bad.bmp", c.bytes);
+        RecordingDevice device;
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&device);  // must be cleared
+        EXPECT_LT(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), 0);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_TRUE(device.textures.empty());
+    }
+
+    for (const std::string& path : {dir_ + "/missing.bmp", dir_}) {
+        SCOPED_TRACE(path);
+        RecordingDevice device;
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&device);
+        EXPECT_LT(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), 0);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_TRUE(device.textures.empty());
+    }
+}
+
+TEST_F(TextureLoaderTest, DeviceFailuresAreReturnedAndNothingIsHeld)
+{
+    bmp::Image image;
+    image.width = 1;
+    image.height = 1;
+    image.pixels = {1, 2, 3, 0};
+    const std::string path = Write("image.bmp", bmp::Encode(image));
+
+    PaddedDevice refusing;
+    refusing.createTextureResult = D3DERR_OUTOFVIDEOMEMORY;
+    IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&refusing);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(&refusing, path.c_str(), &texture), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(texture, nullptr);
+
+    PaddedDevice unlockable;
+    unlockable.lockFails = true;
+    texture = reinterpret_cast<IDirect3DTexture9*>(&unlockable);
+    EXPECT_LT(D3DXCreateTextureFromFileA(&unlockable, path.c_str(), &texture), 0);
+    EXPECT_EQ(texture, nullptr);
+    ASSERT_EQ(unlockable.textures.size(), 1u);
+    EXPECT_EQ(unlockable.textures[0]->refCount, 0u);  // the texture it made was released
+
+    EXPECT_LT(D3DXCreateTextureFromFileA(nullptr, path.c_str(), &texture), 0);
+    EXPECT_LT(D3DXCreateTextureFromFileA(&refusing, nullptr, &texture), 0);
+    EXPECT_EQ(texture, nullptr);
+}
+
+}  // namespace
