@@ -1,0 +1,19 @@
+// Test access to a device of this layer (not part of Direct3D 9).
+#pragma once
+
+#include "d3d9_api.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::d3d9 {
+
+// The back buffer as it stands, ARGB pixels with rows top-down. False if the
+// device is not one of this layer or its context is gone.
+bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint32_t>& pixels, UINT* width, UINT* height);
+
+// How many fixed-function programs the device has built so far.
+std::size_t CompiledProgramCount(IDirect3DDevice9* device);
+
+}  // namespace platform::d3d9

@@ -1,0 +1,179 @@
+// Textures and vertex buffers: CPU copies the caller locks and writes, sent
+// to their GL objects on unlock.
+#include "device.h"
+#include "formats.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::d3d9 {
+
+using namespace gl;
+
+// ---------------------------------------------------------------- textures
+
+Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT format)
+    : DeviceResource<IDirect3DTexture9>(device), format_(FindTextureFormat(format))
+{
+    for (UINT level = 0; level < levels; ++level) {
+        Level l;
+        l.width = std::max(width >> level, 1u);
+        l.height = std::max(height >> level, 1u);
+        l.bytes.assign(std::size_t(l.width) * l.height * format_->bytesPerTexel, 0);
+        levels_.push_back(std::move(l));
+    }
+    glGenTextures(1, &name_);
+    device_.TextureUploadBinding(name_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    if (format_->opaqueAlpha) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
+    for (UINT level = 0; level < levels; ++level) {
+        const Level& l = levels_[level];
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(format_->internalFormat),
+                     static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0, format_->uploadFormat,
+                     format_->uploadType, l.bytes.data());
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &name_);
+        name_ = 0;
+    }
+}
+
+Texture::~Texture()
+{
+    if (name_ && device_.MakeCurrent()) {
+        glDeleteTextures(1, &name_);
+    }
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags)
+{
+    if (!lockedRect || level >= levels_.size() || levels_[level].locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    Level& l = levels_[level];
+    const UINT bpp = format_->bytesPerTexel;
+    const INT pitch = static_cast<INT>(l.width * bpp);
+    std::size_t offset = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > LONG(l.width) || rect->bottom > LONG(l.height) ||
+            rect->left >= rect->right || rect->top >= rect->bottom) {
+            return D3DERR_INVALIDCALL;
+        }
+        offset = std::size_t(rect->top) * pitch + std::size_t(rect->left) * bpp;
+    }
+    l.locked = true;
+    l.lockFlags = flags;
+    lockedRect->Pitch = pitch;
+    lockedRect->pBits = l.bytes.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT Texture::UnlockRect(UINT level)
+{
+    if (level >= levels_.size() || !levels_[level].locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    Level& l = levels_[level];
+    l.locked = false;
+    if (!(l.lockFlags & D3DLOCK_READONLY)) {
+        Upload(level);
+    }
+    return D3D_OK;
+}
+
+void Texture::Upload(UINT level)
+{
+    if (!device_.MakeCurrent()) {
+        return;
+    }
+    const Level& l = levels_[level];
+    device_.TextureUploadBinding(name_);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                    static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.bytes.data());
+    CheckErrors("UnlockRect");
+}
+
+// ---------------------------------------------------------------- vertex buffers
+
+VertexBuffer::VertexBuffer(Device& device, UINT length, DWORD usage)
+    : DeviceResource<IDirect3DVertexBuffer9>(device),
+      shadow_(length, 0),
+      usage_((usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW)
+{
+    glGenBuffers(1, &name_);
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), shadow_.data(), usage_);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteBuffers(1, &name_);
+        name_ = 0;
+    }
+}
+
+VertexBuffer::~VertexBuffer()
+{
+    if (name_ && device_.MakeCurrent()) {
+        glDeleteBuffers(1, &name_);
+    }
+}
+
+HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags)
+{
+    if (!data) {
+        return D3DERR_INVALIDCALL;
+    }
+    *data = nullptr;
+    const UINT length = Length();
+    if (locked_ || offsetToLock > length) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Size 0 locks from the offset to the end.
+    const UINT size = sizeToLock == 0 ? length - offsetToLock : sizeToLock;
+    if (std::uint64_t(offsetToLock) + size > length) {
+        return D3DERR_INVALIDCALL;
+    }
+    locked_ = true;
+    lockOffset_ = offsetToLock;
+    lockSize_ = size;
+    lockFlags_ = flags;
+    *data = shadow_.data() + offsetToLock;
+    return D3D_OK;
+}
+
+HRESULT VertexBuffer::Unlock()
+{
+    if (!locked_) {
+        return D3DERR_INVALIDCALL;
+    }
+    locked_ = false;
+    if ((lockFlags_ & D3DLOCK_READONLY) || lockSize_ == 0 || !device_.MakeCurrent()) {
+        return D3D_OK;
+    }
+    const GLintptr offset = static_cast<GLintptr>(lockOffset_);
+    const GLsizeiptr size = static_cast<GLsizeiptr>(lockSize_);
+    const BYTE* bytes = shadow_.data() + lockOffset_;
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
+    if (lockFlags_ & D3DLOCK_DISCARD) {
+        // Fresh storage: draws still reading the old contents keep them.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow_.size()), nullptr, usage_);
+        glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+    } else if (lockFlags_ & D3DLOCK_NOOVERWRITE) {
+        // The caller promises not to touch what earlier draws read: no wait.
+        void* target = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
+                                        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (target) {
+            std::memcpy(target, bytes, static_cast<std::size_t>(size));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+        }
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+    }
+    CheckErrors("Unlock");
+    return D3D_OK;
+}
+
+}  // namespace platform::d3d9

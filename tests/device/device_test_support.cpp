@@ -1,0 +1,126 @@
+#include "device_test_support.h"
+
+#include "platform/portable/d3d9/readback.h"
+#include "platform/portable/seams.h"
+
+#include <cstring>
+
+namespace device_tests {
+
+namespace {
+
+LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+D3DPRESENT_PARAMETERS Parameters(HWND window, D3DFORMAT depthFormat)
+{
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = kWidth;
+    p.BackBufferHeight = kHeight;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.MultiSampleType = D3DMULTISAMPLE_NONE;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = depthFormat;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+HWND CreateTestWindow()
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = TestWindowProc;
+    windowClass.lpszClassName = "DeviceTests";
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, "DeviceTests", "DeviceTests", WS_SYSMENU, 0, 0, int(kWidth), int(kHeight), nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+void DeviceTest::SetUp()
+{
+    window = CreateTestWindow();
+    ASSERT_NE(window, nullptr);
+    direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3d, nullptr);
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+              D3D_OK);
+    ASSERT_NE(device, nullptr);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+}
+
+void DeviceTest::TearDown()
+{
+    for (IUnknown* resource : resources) {
+        resource->Release();
+    }
+    if (device) {
+        EXPECT_EQ(device->Release(), 0u);
+    }
+    if (direct3d) {
+        direct3d->Release();
+    }
+    if (window) {
+        DestroyWindow(window);
+    }
+    platform::seams::ResetWindowSystem();
+}
+
+std::vector<std::uint32_t> DeviceTest::Pixels()
+{
+    std::vector<std::uint32_t> pixels;
+    UINT w = 0;
+    UINT h = 0;
+    EXPECT_TRUE(platform::d3d9::ReadBackBuffer(device, pixels, &w, &h));
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    pixels.resize(std::size_t(kWidth) * kHeight);
+    return pixels;
+}
+
+IDirect3DVertexBuffer9* DeviceTest::Buffer(const void* vertices, UINT bytes)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer,
+                                         nullptr),
+              D3D_OK);
+    if (!buffer) {
+        return nullptr;
+    }
+    resources.push_back(buffer);
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    std::memcpy(data, vertices, bytes);
+    buffer->Unlock();
+    return buffer;
+}
+
+void DeviceTest::Draw(IDirect3DVertexBuffer9* buffer, DWORD fvf, UINT stride, D3DPRIMITIVETYPE type, UINT count)
+{
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, buffer, 0, stride);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(type, 0, count), D3D_OK);
+    device->EndScene();
+}
+
+std::vector<ScreenVertex> DeviceTest::ScreenQuad(float x, float y, float w, float h, D3DCOLOR colour, float z)
+{
+    const float l = x - 0.5f;
+    const float t = y - 0.5f;
+    const float r = x + w - 0.5f;
+    const float b = y + h - 0.5f;
+    // Two clockwise triangles, as the text drawing makes them.
+    return {{l, b, z, 1, colour, 0, 1}, {l, t, z, 1, colour, 0, 0}, {r, b, z, 1, colour, 1, 1},
+            {r, t, z, 1, colour, 1, 0}, {r, b, z, 1, colour, 1, 1}, {l, t, z, 1, colour, 0, 0}};
+}
+
+}  // namespace device_tests
