@@ -101,8 +101,11 @@ void CTransform::BuildViewMatrix(D3DXMATRIX& view)
     right = Cross(up, look);
     D3DXVec3Normalize(&right, &right);
 
+    // 0 - d rather than -d: equal for every non-zero d, but a zero stays +0
+    // instead of turning into -0 in the matrix handed to the device.
     view = D3DXMATRIX(right.x, up.x, look.x, 0.0f,
                       right.y, up.y, look.y, 0.0f,
                       right.z, up.z, look.z, 0.0f,
-                      -Dot(position, right), -Dot(position, up), -Dot(position, look), 1.0f);
+                      0.0f - Dot(position, right), 0.0f - Dot(position, up), 0.0f - Dot(position, look),
+                      1.0f);
 }
