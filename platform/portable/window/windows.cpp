@@ -150,6 +150,11 @@ bool EnsureVideo()
     // Window visuals are chosen when a window is made; ask for a depth and
     // stencil buffer up front. The device sets the context attributes itself.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // SDL loads the GL library with the first GL window and unloads it with
+    // the last; holding one reference of our own keeps it for the process,
+    // so a window made after another does not reload it and the library's
+    // own allocations are not orphaned by an unload.
+    SDL_GL_LoadLibrary(nullptr);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     videoRunning = true;
