@@ -17,10 +17,12 @@ DWORD FloatBits(float value)
     return bits;
 }
 
-DWORD ChannelByte(float x)
+// Clamp to 0..1, then round half up; written as min/max so the hot vertex
+// loop has no branches (and a NaN channel becomes 0).
+inline DWORD ChannelByte(float x)
 {
-    if (x >= 1.0f) return 255;
-    if (x <= 0.0f) return 0;
+    x = x > 0.0f ? x : 0.0f;
+    x = x < 1.0f ? x : 1.0f;
     return static_cast<DWORD>(x * 255.0f + 0.5f);
 }
 

@@ -43,7 +43,7 @@ RecordingVertexBuffer::RecordingVertexBuffer(RecordingDevice& d, UINT len, DWORD
 
 HRESULT RecordingVertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags)
 {
-    device.Log(name + ".Lock(" + Join({N(offsetToLock), N(sizeToLock), N(flags)}) + ")");
+    if (device.logging) device.Log(name + ".Lock(" + Join({N(offsetToLock), N(sizeToLock), N(flags)}) + ")");
     if (lockFails || offsetToLock > length || sizeToLock > length - offsetToLock) {
         if (data) *data = nullptr;
         return D3DERR_INVALIDCALL;
@@ -55,7 +55,7 @@ HRESULT RecordingVertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void** d
 
 HRESULT RecordingVertexBuffer::Unlock()
 {
-    device.Log(name + ".Unlock()");
+    if (device.logging) device.Log(name + ".Unlock()");
     locked = false;
     return S_OK;
 }
@@ -319,7 +319,7 @@ HRESULT RecordingDevice::LightEnable(DWORD index, BOOL enable)
 
 HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE which, DWORD value)
 {
-    Log(Call("SetRenderState", {N(which), N(value)}));
+    if (logging) Log(Call("SetRenderState", {N(which), N(value)}));
     if (recording) recording->recorded.renderStates[which] = value;
     else state.renderStates[which] = value;
     return S_OK;
@@ -327,7 +327,7 @@ HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE which, DWORD value)
 
 HRESULT RecordingDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    Log(Call("SetTextureStageState", {N(stage), N(type), N(value)}));
+    if (logging) Log(Call("SetTextureStageState", {N(stage), N(type), N(value)}));
     if (recording) recording->recorded.stageStates[{stage, type}] = value;
     else state.stageStates[{stage, type}] = value;
     return S_OK;
@@ -343,7 +343,7 @@ HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type
 
 HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
-    Log(Call("SetTexture", {N(stage), NameOf(texture)}));
+    if (logging) Log(Call("SetTexture", {N(stage), NameOf(texture)}));
     if (recording) recording->recorded.textures[stage] = texture;
     else state.textures[stage] = texture;
     return S_OK;
@@ -351,7 +351,7 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 
 HRESULT RecordingDevice::SetFVF(DWORD fvfCode)
 {
-    Log(Call("SetFVF", {N(fvfCode)}));
+    if (logging) Log(Call("SetFVF", {N(fvfCode)}));
     fvf = fvfCode;
     return S_OK;
 }
@@ -359,7 +359,7 @@ HRESULT RecordingDevice::SetFVF(DWORD fvfCode)
 HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* vertexBuffer, UINT offsetInBytes,
                                          UINT stride)
 {
-    Log(Call("SetStreamSource", {N(stream), NameOf(vertexBuffer), N(offsetInBytes), N(stride)}));
+    if (logging) Log(Call("SetStreamSource", {N(stream), NameOf(vertexBuffer), N(offsetInBytes), N(stride)}));
     streamSource = vertexBuffer;
     streamOffset = offsetInBytes;
     streamStride = stride;
@@ -374,6 +374,7 @@ HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader)
 
 HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
+    if (!logging) return S_OK;
     Log(Call("DrawPrimitive", {N(type), N(startVertex), N(primitiveCount)}));
     Draw draw{type, startVertex, primitiveCount, {}};
     UINT vertexCount = primitiveCount;

@@ -142,7 +142,11 @@ public:
 
     // The log
     std::vector<std::string> log;
-    void Log(std::string entry) { log.push_back(std::move(entry)); }
+    // Benchmarks turn this off: the per-frame calls (states, texture, FVF,
+    // stream source, draws, vertex-buffer locks) then keep their state but
+    // build no log entry and copy no vertices into draws.
+    bool logging = true;
+    void Log(std::string entry) { if (logging) log.push_back(std::move(entry)); }
     void ClearLog() { log.clear(); }
     // Entries whose text starts with prefix, in order.
     std::vector<std::string> Filter(const std::string& prefix) const;
