@@ -209,6 +209,13 @@ void SetCreateFontHook(std::function<bool(int height, int weight, DWORD italic, 
     Table::Get().seams.createFontHook = std::move(hook);
 }
 
+void* SelectedBitmapBits(HDC dc)
+{
+    Lock lock(Table::Get().mutex);
+    DeviceContext* context = Table::Get().Context(dc);
+    return context == nullptr ? nullptr : context->bitmap->pixels.get();
+}
+
 }  // namespace platform::seams
 
 HDC WINAPI CreateCompatibleDC(HDC reference)
