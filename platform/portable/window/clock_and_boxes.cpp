@@ -32,14 +32,19 @@ bool HeadlessDriver(const char* driver)
 
 }  // namespace
 
+DWORD platform::window::SystemMilliseconds()
+{
+    // Truncation to 32 bits gives the natural wrap every 49.7 days.
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 DWORD WINAPI timeGetTime()
 {
     if (const auto& clock = CurrentSeams().clock) {
         return clock();
     }
-    // Truncation to 32 bits gives the natural wrap every 49.7 days.
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return SystemMilliseconds();
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)

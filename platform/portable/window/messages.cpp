@@ -120,7 +120,7 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = timeGetTime();
+    msg.time = SystemMilliseconds();
     queue.push_back(msg);
 }
 

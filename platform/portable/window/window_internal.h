@@ -23,6 +23,10 @@ struct Seams {
 };
 Seams& CurrentSeams();
 
+// The real millisecond clock. Message time stamps use it so that they never
+// consume readings of a clock that a test has scripted.
+DWORD SystemMilliseconds();
+
 // True once SDL's video subsystem is running; never starts it.
 bool VideoRunning();
 
