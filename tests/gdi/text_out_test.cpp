@@ -1,0 +1,234 @@
+// ExtTextOutA into DIB sections, checked against FreeType driven directly.
+#include "platform/gdi.h"
+#include "platform/portable/seams.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = 0x00FFFFFF;
+constexpr COLORREF kBlack = 0x00000000;
+
+// A memory context with a Times New Roman font and a DIB section selected.
+class TextOutTest : public ::testing::Test {
+protected:
+    void Make(LONG width, LONG height, int fontHeight = -16)
+    {
+        dc_ = CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc_, nullptr);
+        font_ = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, "Times New Roman");
+        ASSERT_NE(font_, nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap_, nullptr);
+        pixels_ = static_cast<uint32_t*>(bits);
+        width_ = width;
+        rows_ = std::abs(height);
+        oldFont_ = SelectObject(dc_, font_);
+        oldBitmap_ = SelectObject(dc_, bitmap_);
+        SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    }
+    void TearDown() override
+    {
+        if (dc_ == nullptr) return;
+        SelectObject(dc_, oldFont_);
+        SelectObject(dc_, oldBitmap_);
+        EXPECT_TRUE(DeleteObject(font_));
+        EXPECT_TRUE(DeleteObject(bitmap_));
+        EXPECT_TRUE(DeleteDC(dc_));
+    }
+    SIZE Extent(const char* text)
+    {
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32A(dc_, text, static_cast<int>(std::strlen(text)), &size));
+        return size;
+    }
+    // Pixel at (x, y) counted from the top of a top-down section.
+    uint32_t At(int x, int y) const { return pixels_[y * width_ + x]; }
+
+    HDC dc_ = nullptr;
+    HFONT font_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldFont_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    int width_ = 0;
+    int rows_ = 0;
+};
+
+// The coverage of one glyph as FreeType renders it, placed in a cell whose
+// baseline sits at the face's Windows ascent.
+struct Reference {
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> coverage;
+};
+
+bool RenderReference(const char* family, int emPixels, char ch, Reference* out)
+{
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    if (match == nullptr) return false;
+    FcChar8* file = nullptr;
+    FcChar8* matchedFamily = nullptr;
+    const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                       FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+                       std::string(reinterpret_cast<char*>(matchedFamily)) == family;
+    const std::string path = found ? reinterpret_cast<char*>(file) : "";
+    FcPatternDestroy(match);
+    if (!found) return false;
+
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    FT_Face face;
+    bool ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
+    if (ok) {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const int ascent = static_cast<int>(std::ceil(emPixels * double(os2->usWinAscent) / face->units_per_EM));
+        ok = FT_Set_Pixel_Sizes(face, 0, emPixels) == 0 &&
+             FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
+             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+        if (ok) {
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            out->left = face->glyph->bitmap_left;
+            out->top = ascent - face->glyph->bitmap_top;
+            out->width = static_cast<int>(bitmap.width);
+            out->rows = static_cast<int>(bitmap.rows);
+            for (int y = 0; y < out->rows; ++y) {
+                for (int x = 0; x < out->width; ++x) out->coverage.push_back(bitmap.buffer[y * bitmap.pitch + x]);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return ok;
+}
+
+TEST_F(TextOutTest, GlyphMatchesFreeTypeAndStaysInItsCell)
+{
+    Make(32, -32);
+    SetTextColor(dc_, kWhite);
+    SetBkColor(dc_, kBlack);
+    const SIZE cell = Extent("A");
+    ASSERT_TRUE(ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, nullptr, "A", 1, nullptr));
+
+    Reference reference;
+    ASSERT_TRUE(RenderReference("Liberation Serif", 16, 'A', &reference));
+    int inked = 0;
+    for (int y = 0; y < rows_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const uint32_t pixel = At(x, y);
+            const int rx = x - reference.left, ry = y - reference.top;
+            const int expected = rx >= 0 && ry >= 0 && rx < reference.width && ry < reference.rows
+                                     ? reference.coverage[ry * reference.width + rx]
+                                     : 0;
+            // White text on black: grey levels, X byte clear.
+            EXPECT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);
+            EXPECT_EQ(pixel & 0xFF, (pixel >> 16) & 0xFF);
+            EXPECT_EQ(pixel >> 24, 0u);
+            EXPECT_NEAR(static_cast<int>(pixel & 0xFF), expected, 2) << "at " << x << ", " << y;
+            if (pixel != 0) {
+                ++inked;
+                EXPECT_LT(x, cell.cx) << "ink right of the cell at " << x << ", " << y;
+                EXPECT_LT(y, cell.cy) << "ink below the cell at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
+TEST_F(TextOutTest, OpaqueCellTakesTheBackgroundAndColoursKeepTheirBytes)
+{
+    Make(40, -30);
+    for (int i = 0; i < 40 * 30; ++i) pixels_[i] = 0x00AAAAAA;
+    SetBkColor(dc_, RGB(0x01, 0x02, 0x03));
+    SetTextColor(dc_, RGB(0xFF, 0, 0));
+    const SIZE cell = Extent("I ");
+    ASSERT_TRUE(ExtTextOutA(dc_, 5, 3, ETO_OPAQUE, nullptr, "I ", 2, nullptr));
+
+    int red = 0;
+    for (int y = 0; y < rows_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const uint32_t pixel = At(x, y);
+            const bool inCell = x >= 5 && x < 5 + cell.cx && y >= 3 && y < 3 + cell.cy;
+            if (!inCell) {
+                EXPECT_EQ(pixel, 0x00AAAAAAu) << "outside the cell at " << x << ", " << y;
+            } else if ((pixel & 0x00FF0000) > 0x00010000) {
+                ++red;  // ink: red rises from the background's 0x01, green and blue fade out
+                EXPECT_LE(pixel & 0xFF, 0x03u);
+                EXPECT_LE((pixel >> 8) & 0xFF, 0x02u);
+            } else {
+                EXPECT_EQ(pixel, 0x00010203u) << "background at " << x << ", " << y;  // B, G, R, X
+            }
+        }
+    }
+    EXPECT_GT(red, 5);
+}
+
+TEST_F(TextOutTest, DrawingIsClippedToTheBitmapAndBottomUpRowsAreFlipped)
+{
+    Make(6, 5);  // bottom-up, and smaller than one cell
+    SetTextColor(dc_, kWhite);
+    SetBkColor(dc_, RGB(0, 0, 0x40));
+    for (const auto& [x, y] : {std::pair{-1000, 1000}, std::pair{INT32_MAX - 2, 0}, std::pair{0, INT32_MIN + 1}}) {
+        EXPECT_TRUE(ExtTextOutA(dc_, x, y, ETO_OPAQUE, nullptr, "Wg", 2, nullptr));
+    }
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(pixels_[i], 0u) << "far-away text touched pixel " << i;
+
+    // A cell at (4, 3) covers the bottom-right 2 x 2 corner, which a
+    // bottom-up section stores in its first two rows.
+    ASSERT_TRUE(ExtTextOutA(dc_, 4, 3, ETO_OPAQUE, nullptr, "Wg", 2, nullptr));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool inCell = x >= 4 && y >= 3;
+            EXPECT_EQ(pixels_[(4 - y) * 6 + x] != 0, inCell) << "at " << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(ExtTextOutA(dc_, -3, -4, ETO_OPAQUE, nullptr, "Wg", 2, nullptr));
+    for (int i = 0; i < 30; ++i) EXPECT_GE(pixels_[i] & 0xFF, 0x40u) << "pixel " << i;
+}
+
+TEST_F(TextOutTest, FailsWithoutAFontAndHonoursItsSeam)
+{
+    Make(8, -8);
+    SelectObject(dc_, oldFont_);  // back to the placeholder
+    EXPECT_FALSE(ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, nullptr, "A", 1, nullptr));
+    SelectObject(dc_, font_);
+    EXPECT_FALSE(ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, nullptr, nullptr, 1, nullptr));
+    EXPECT_FALSE(ExtTextOutA(nullptr, 0, 0, ETO_OPAQUE, nullptr, "A", 1, nullptr));
+
+    std::string drawn;
+    platform::seams::SetTextOut([&](HDC, int x, int y, UINT options, const RECT*, LPCSTR text, UINT length,
+                                    const INT*) {
+        drawn = std::string(text, length) + "@" + std::to_string(x) + "," + std::to_string(y) + "/" +
+                std::to_string(options);
+        return FALSE;
+    });
+    EXPECT_FALSE(ExtTextOutA(dc_, 3, 4, ETO_OPAQUE, nullptr, "Q", 1, nullptr));
+    EXPECT_EQ(drawn, "Q@3,4/2");
+    platform::seams::SetTextOut({});
+    EXPECT_TRUE(ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, nullptr, "Q", 1, nullptr));
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(pixels_[i] & 0xFF000000, 0u);
+}
+
+}  // namespace
