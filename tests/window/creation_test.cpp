@@ -124,6 +124,17 @@ TEST_F(VirtualWindowTest, QuitMessageIsQueuedBehindEarlierMessages)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(VirtualWindowTest, QueueLeavesAScriptedClockToItsCaller)
+{
+    int readings = 0;
+    platform::seams::SetClock([&] { return DWORD(++readings); });
+    HWND hwnd = Create();
+    platform::seams::PostTestMessage(hwnd, WM_CLOSE, 0, 0);
+    PostQuitMessage(0);
+    EXPECT_EQ(DrainQueue().size(), 2u);
+    EXPECT_EQ(readings, 0);
+}
+
 TEST_F(VirtualWindowTest, ShowAndUpdateSendShowThenOnePaint)
 {
     HWND hwnd = Create();
