@@ -282,3 +282,41 @@ TEST_F(AtlasTest, DestructorReleasesEverything)
 
 }  // namespace
 }  // namespace text_tests
+
+namespace text_tests {
+namespace {
+
+// The real rasteriser: every texel is transparent or white with some alpha,
+// and each glyph cell except the space holds ink.
+TEST(RealFontAtlas, HoldsWhiteGlyphsWithAlphaOnly)
+{
+    platform::testing::RecordingDevice device;
+    CTextureFont font("Times New Roman", 16, 0);
+    ASSERT_EQ(font.BuildAtlas(&device), S_OK);
+    const UINT size = font.atlasWidth;
+    EXPECT_GE(size, 128u);
+    EXPECT_EQ(size & (size - 1), 0u);
+    EXPECT_EQ(font.atlasHeight, size);
+    const auto& texture = *device.textures.at(0);
+    auto texel = [&](UINT x, UINT y) {
+        WORD value;
+        std::memcpy(&value, texture.bytes.data() + y * texture.pitch + x * 2, 2);
+        return value;
+    };
+    for (UINT y = 0; y < texture.height; ++y)
+        for (UINT x = 0; x < texture.width; ++x) {
+            const WORD value = texel(x, y);
+            ASSERT_TRUE(value == 0 || (value & 0x0FFF) == 0x0FFF) << x << "," << y;
+        }
+    for (int ch = 33; ch <= 126; ++ch) {
+        const float* rect = font.glyphRects[ch - 32];
+        int ink = 0;
+        for (UINT y = static_cast<UINT>(rect[1] * size); y < static_cast<UINT>(rect[3] * size); ++y)
+            for (UINT x = static_cast<UINT>(rect[0] * size); x < static_cast<UINT>(rect[2] * size); ++x)
+                ink += texel(x, y) != 0;
+        EXPECT_GT(ink, 0) << static_cast<char>(ch);
+    }
+}
+
+}  // namespace
+}  // namespace text_tests
