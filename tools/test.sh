@@ -26,3 +26,11 @@ done
 test -f build-windows/package/Direct3D9App/Resource/particle.bmp
 (cd build-windows/package && rm -f ../Direct3D9App-win32.zip && zip -qr ../Direct3D9App-win32.zip Direct3D9App)
 echo "Windows package: build-windows/Direct3D9App-win32.zip"
+
+echo "== Windows build under Wine (x86_64 build of the same sources)"
+cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-win64 -j2
+rm -rf build-win64/package
+cmake --install build-win64 --prefix build-win64/package >/dev/null
+tests/e2e/wine_smoke.sh build-win64/package

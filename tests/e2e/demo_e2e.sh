@@ -8,9 +8,11 @@ program=$(readlink -f "$2")
 tools=$(readlink -f "$3")
 workdir=$(dirname "$program")
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+pid=""
+# Never leave the program behind, whatever happens to the test.
+trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; rm -rf "$out"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/picture.sh"
 
 # Inside Xvfb: start the program and wait for its window.
 start_demo() {
@@ -36,9 +38,6 @@ wait_exit() {
 
 shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
 
-# Mean brightness (0..1) of a screenshot.
-brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
-
 inside_xvfb() {
   case "$case_name" in
   escape)
@@ -58,7 +57,7 @@ inside_xvfb() {
   close)
     start_demo
     sleep 0.5
-    python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
+    /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
@@ -88,13 +87,7 @@ inside_xvfb() {
     xdotool key --window "$window" Escape
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status"
-    # Orange-red sprites: red clearly above blue somewhere in the picture.
-    warm=$(convert "$out/scene.png" -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
-    awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no orange-red sprites drawn ($warm pixels)"
-    # White text in the top-left corner.
-    text=$(convert "$out/scene.png" -crop 120x24+0+0 +repage -fx 'r > 0.8 && g > 0.8 && b > 0.8 ? 1 : 0' \
-      -format '%[fx:mean*w*h]' info:)
-    awk -v n="$text" 'BEGIN { exit !(n > 20) }' || fail "no white frame-rate text in the corner ($text pixels)"
+    check_scene_picture "$out/scene.png"
     ;;
   *)
     fail "unknown case $case_name"
