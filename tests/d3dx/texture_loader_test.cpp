@@ -221,6 +221,15 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
         image.pixels.assign(16, 0);  // far too little for the claimed size
         return bmp::Encode(image);
     };
+    bmp::Image runLength;  // stops in the middle of its first row, with no end marker
+    runLength.width = 4;
+    runLength.height = 2;
+    runLength.bitCount = 8;
+    runLength.compression = 1;
+    runLength.palette = {0, 0x00FFFFFF};
+    runLength.pixels = {3, 1};
+    bmp::Image oddBits = good;
+    oddBits.bitCount = 12;
     const std::string text = "not an image at all\n";
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
 
@@ -231,6 +240,8 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
     const Case cases[] = {
         {"empty", {}},
         {"truncated pixels", truncated},
+        {"truncated run-length data", bmp::Encode(runLength)},
+        {"12 bits per pixel", bmp::Encode(oddBits)},
         {"unknown header size", badInfoSize},
         {"text", std::vector<uint8_t>(text.begin(), text.end())},
         {"png", png},

@@ -26,6 +26,7 @@ constexpr int64_t kLargestSide = 16384;
 constexpr int64_t kLargestArea = int64_t{1} << 26;  // texels, 256 MiB at 32 bits
 constexpr int64_t kLargestFile = kLargestArea * 4 + 65536;
 
+constexpr uint32_t kRgb = 0;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 
@@ -70,17 +71,21 @@ bool ReadHeader(const std::vector<uint8_t>& bytes, BmpHeader* header)
 {
     constexpr size_t kFileHeader = 14;
     if (bytes.size() < kFileHeader + 12 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const uint32_t pixelOffset = ReadU32(bytes, 10);
     const uint32_t infoSize = ReadU32(bytes, kFileHeader);
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
     if (infoSize == 12) {  // the old core header: 16-bit sizes, no compression
         header->width = ReadU16(bytes, kFileHeader + 4);
         header->height = ReadU16(bytes, kFileHeader + 6);
+        bitCount = ReadU16(bytes, kFileHeader + 10);
     } else {
         if (infoSize < 40 || bytes.size() < kFileHeader + 40) return false;
         header->width = static_cast<int32_t>(ReadU32(bytes, kFileHeader + 4));
         const int64_t height = static_cast<int32_t>(ReadU32(bytes, kFileHeader + 8));
         header->height = height < 0 ? -height : height;
-        const uint16_t bitCount = ReadU16(bytes, kFileHeader + 14);
-        const uint32_t compression = ReadU32(bytes, kFileHeader + 16);
+        bitCount = ReadU16(bytes, kFileHeader + 14);
+        compression = ReadU32(bytes, kFileHeader + 16);
         const bool masked = compression == kBitFields || compression == kAlphaBitFields;
         // The alpha mask sits in the header from V3 on, or after the colour masks of a bare header.
         size_t alphaAt = 0;
@@ -89,8 +94,21 @@ bool ReadHeader(const std::vector<uint8_t>& bytes, BmpHeader* header)
         header->alpha = masked && (bitCount == 16 || bitCount == 32) && alphaAt != 0 &&
                         alphaAt + 4 <= bytes.size() && ReadU32(bytes, alphaAt) != 0;
     }
-    return header->width > 0 && header->height > 0 && header->width <= kLargestSide &&
-           header->height <= kLargestSide && header->width * header->height <= kLargestArea;
+    if (header->width <= 0 || header->height <= 0 || header->width > kLargestSide ||
+        header->height > kLargestSide || header->width * header->height > kLargestArea) {
+        return false;
+    }
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+        return false;
+    }
+    // Uncompressed rows must all be in the file, so a short file cannot make
+    // the decoder allocate an image it will never fill. (Run-length data
+    // can legitimately describe a large image in a few bytes.)
+    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
+        const int64_t rowBytes = (header->width * bitCount + 31) / 32 * 4;
+        if (int64_t{pixelOffset} + rowBytes * header->height > static_cast<int64_t>(bytes.size())) return false;
+    }
+    return true;
 }
 
 Surface Decode(const std::vector<uint8_t>& bytes)
