@@ -35,13 +35,41 @@ struct PlainGL {
     SDL_GLContext context = nullptr;
     void (*clearColor)(float, float, float, float) = nullptr;
     void (*clear)(unsigned int) = nullptr;
+    // For the variant that presents the way the layer does: draw into a
+    // framebuffer object, then blit it into the window.
+    void (*genFramebuffers)(int, unsigned int*) = nullptr;
+    void (*bindFramebuffer)(unsigned int, unsigned int) = nullptr;
+    void (*genRenderbuffers)(int, unsigned int*) = nullptr;
+    void (*bindRenderbuffer)(unsigned int, unsigned int) = nullptr;
+    void (*renderbufferStorage)(unsigned int, unsigned int, int, int) = nullptr;
+    void (*framebufferRenderbuffer)(unsigned int, unsigned int, unsigned int, unsigned int) = nullptr;
+    void (*blitFramebuffer)(int, int, int, int, int, int, int, int, unsigned int, unsigned int) = nullptr;
+    unsigned int framebuffer = 0;
 };
 
 // Created once in main, used by the benchmarks, closed before exit.
 EmptyShell* shell = nullptr;
 PlainGL plain;
 
-constexpr unsigned int kColourAndDepth = 0x00004000u | 0x00000100u;  // GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT
+// The few GL enumerants used here (from the OpenGL 3.3 core registry).
+constexpr unsigned int kColourBit = 0x00004000u;
+constexpr unsigned int kColourAndDepth = kColourBit | 0x00000100u;
+constexpr unsigned int kFramebuffer = 0x8D40u;
+constexpr unsigned int kReadFramebuffer = 0x8CA8u;
+constexpr unsigned int kDrawFramebuffer = 0x8CA9u;
+constexpr unsigned int kRenderbuffer = 0x8D41u;
+constexpr unsigned int kRgba8 = 0x8058u;
+constexpr unsigned int kDepth24Stencil8 = 0x88F0u;
+constexpr unsigned int kColourAttachment0 = 0x8CE0u;
+constexpr unsigned int kDepthStencilAttachment = 0x821Au;
+constexpr unsigned int kNearest = 0x2600u;
+
+template <class F>
+bool Load(F& f, const char* name)
+{
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return f != nullptr;
+}
 
 bool OpenShell(EmptyShell& s)
 {
@@ -84,9 +112,26 @@ bool OpenPlainGL(PlainGL& gl)
     if (!gl.context) return false;
     SDL_GL_MakeCurrent(gl.window, gl.context);
     SDL_GL_SetSwapInterval(0);
-    gl.clearColor = reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
-    gl.clear = reinterpret_cast<void (*)(unsigned int)>(SDL_GL_GetProcAddress("glClear"));
-    return gl.clearColor && gl.clear;
+    if (!Load(gl.clearColor, "glClearColor") || !Load(gl.clear, "glClear") ||
+        !Load(gl.genFramebuffers, "glGenFramebuffers") || !Load(gl.bindFramebuffer, "glBindFramebuffer") ||
+        !Load(gl.genRenderbuffers, "glGenRenderbuffers") || !Load(gl.bindRenderbuffer, "glBindRenderbuffer") ||
+        !Load(gl.renderbufferStorage, "glRenderbufferStorage") ||
+        !Load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer") ||
+        !Load(gl.blitFramebuffer, "glBlitFramebuffer")) {
+        return false;
+    }
+    unsigned int buffers[2] = {};
+    gl.genRenderbuffers(2, buffers);
+    gl.genFramebuffers(1, &gl.framebuffer);
+    gl.bindFramebuffer(kFramebuffer, gl.framebuffer);
+    gl.bindRenderbuffer(kRenderbuffer, buffers[0]);
+    gl.renderbufferStorage(kRenderbuffer, kRgba8, 800, 600);
+    gl.framebufferRenderbuffer(kFramebuffer, kColourAttachment0, kRenderbuffer, buffers[0]);
+    gl.bindRenderbuffer(kRenderbuffer, buffers[1]);
+    gl.renderbufferStorage(kRenderbuffer, kDepth24Stencil8, 800, 600);
+    gl.framebufferRenderbuffer(kFramebuffer, kDepthStencilAttachment, kRenderbuffer, buffers[1]);
+    gl.bindFramebuffer(kFramebuffer, 0);
+    return true;
 }
 
 void ClosePlainGL(PlainGL& gl)
@@ -117,8 +162,31 @@ void PlainGLEmptyFrame(benchmark::State& state)
     }
 }
 
+// Clear a framebuffer object and blit it into the window, upright (0) or
+// turned bottom-up (1) as the layer does, then swap: where the layer's
+// overhead over a plain clear goes.
+void PlainGLBlitFrame(benchmark::State& state)
+{
+    const bool flip = state.range(0) != 0;
+    SDL_GL_MakeCurrent(plain.window, plain.context);
+    SDL_Event event;
+    for (auto _ : state) {
+        while (SDL_PollEvent(&event)) {
+        }
+        plain.bindFramebuffer(kFramebuffer, plain.framebuffer);
+        plain.clearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        plain.clear(kColourAndDepth);
+        plain.bindFramebuffer(kReadFramebuffer, plain.framebuffer);
+        plain.bindFramebuffer(kDrawFramebuffer, 0);
+        plain.blitFramebuffer(0, 0, 800, 600, 0, flip ? 600 : 0, 800, flip ? 0 : 600, kColourBit, kNearest);
+        SDL_GL_SwapWindow(plain.window);
+    }
+    plain.bindFramebuffer(kFramebuffer, 0);
+}
+
 BENCHMARK(LayerEmptyFrame)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainGLEmptyFrame)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainGLBlitFrame)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
