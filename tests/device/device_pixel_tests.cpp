@@ -1,6 +1,8 @@
 // What the device draws, read back from its back buffer.
 #include "device_test_support.h"
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +100,7 @@ TEST_F(PixelTest, ClearIsLimitedToTheViewportAndToTheGivenRectangles)
 // offsets: each texel lands on exactly one pixel.
 struct TexelCase {
     const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const TexelCase& c) { return out << c.name; }
     D3DFORMAT format;
 };
 
@@ -173,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, TexelMappingTest,
 
 struct BlendCase {
     const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const BlendCase& c) { return out << c.name; }
     D3DBLEND source;
     D3DBLEND destination;
     D3DCOLOR colour;
@@ -203,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DepthCase {
     const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const DepthCase& c) { return out << c.name; }
     DWORD zEnable;
     DWORD zWriteForNear;
     D3DCOLOR expected;
@@ -251,6 +256,7 @@ TEST_F(PixelTest, ViewportSmallerThanTheTargetDrawsOnlyInsideIt)
 // Two quads, one wound clockwise on screen and one counter-clockwise.
 struct CullCase {
     const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const CullCase& c) { return out << c.name; }
     bool pretransformed;
     D3DCULL cull;
     bool clockwiseDrawn;
@@ -303,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CullTest,
 // One sprite at a view-space position, measured along its centre row.
 struct SpriteCase {
     const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const SpriteCase& c) { return out << c.name; }
     float x, z;  // view space (y 0)
     bool scale;
     float size;
