@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,7 @@ TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
 
     EXPECT_TRUE(game.RenderFrame(25.0f));
 
-    EXPECT_EQ(game.timer->frameCount, 1u);
+    EXPECT_EQ(game.timer->framesPerSecond, 1.0f / 25.0f);
     ASSERT_NE(sources.find('r'), std::string::npos);
     ASSERT_NE(sources.find('k'), std::string::npos);
     EXPECT_LT(sources.rfind('r'), sources.find('k')) << "bombs are updated before the camera";
@@ -204,6 +205,8 @@ struct SpinCase {
     float elapsed;
     float storedAfter;  // < 0: only required to be wrapped into [0, 6.28)
 };
+
+void PrintTo(const SpinCase& c, std::ostream* out) { *out << c.name; }
 
 class SpinWorldTest : public GameTest, public ::testing::WithParamInterface<SpinCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <utility>
 
 using ::testing::ElementsAre;
@@ -75,6 +76,8 @@ struct TimingCase {
     std::vector<int> frameMilliseconds;
 };
 
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
+
 class FrameTiming : public ShellFixture, public ::testing::WithParamInterface<TimingCase> {};
 
 TEST_P(FrameTiming, RendersOnlyWhenTheClockMovesOnWithWholeMilliseconds)
@@ -83,7 +86,7 @@ TEST_P(FrameTiming, RendersOnlyWhenTheClockMovesOnWithWholeMilliseconds)
     clockReadings = c.readings;
     ScriptedShell shell;
     shell.onFrame = [&](ScriptedShell& s) {
-        if (s.frames.size() == c.frameMilliseconds.size()) PostQuitMessage(7);
+        if (s.frames.size() == c.frameMilliseconds.size()) OffTheClock([] { PostQuitMessage(7); });
     };
 
     EXPECT_EQ(shell.RunMessageLoop(), 7);
@@ -107,15 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, FirstFrameIncludesTheTimeSpentDispatching)
 {
     clockReadings = {100, 140};  // loop start, then the first idle moment
+    clockPaused = true;           // until the loop starts, right after Setup
     ScriptedShell shell;
-    shell.onSetup = [](ScriptedShell& s) {
+    shell.onSetup = [&](ScriptedShell& s) {
         platform::seams::PostTestMessage(s.window, WM_KEYDOWN, 'A', 0);
+        clockPaused = false;
         return true;
     };
     bool keyDispatchedBeforeFrame = false;
     shell.onFrame = [&](ScriptedShell& s) {
         keyDispatchedBeforeFrame = Received(s, WM_KEYDOWN);
-        DestroyWindow(s.window);
+        OffTheClock([&] { DestroyWindow(s.window); });
     };
 
     EXPECT_EQ(shell.Run(nullptr, 800, 600, true), 0);
@@ -190,6 +195,8 @@ struct EndingCase {
     size_t destroyAfterFrames;                    // 0: never destroyed by a frame
     size_t expectedFrames;
 };
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class RunEnding : public ShellFixture, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -326,6 +333,8 @@ struct FailureCase {
     Failure failure;
     std::vector<std::string> boxes;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class StartupFailure : public ShellFixture, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -50,13 +50,32 @@ protected:
     }
 
     // Each read gives the next scripted value; past the end the clock keeps
-    // ticking one millisecond per read so a loop can never stall.
+    // ticking one millisecond per read so a loop can never stall. While
+    // paused it repeats its last value: posting a message stamps it with the
+    // time, and those reads are not the loop's.
     DWORD ReadClock()
     {
+        if (clockPaused) return lastReading;
         ++clockReads;
-        if (clockIndex < clockReadings.size()) return clockReadings[clockIndex++];
-        DWORD last = clockReadings.empty() ? 0 : clockReadings.back();
-        return last + static_cast<DWORD>(++clockIndex - clockReadings.size());
+        if (clockIndex < clockReadings.size()) {
+            lastReading = clockReadings[clockIndex++];
+        } else {
+            DWORD last = clockReadings.empty() ? 0 : clockReadings.back();
+            lastReading = last + static_cast<DWORD>(++clockIndex - clockReadings.size());
+            // A loop that never renders must end the test, not hang it.
+            if (clockIndex - clockReadings.size() > 100000) OffTheClock([] { PostQuitMessage(99); });
+        }
+        return lastReading;
+    }
+
+    // Runs action without letting it consume scripted clock readings.
+    template <class Action>
+    void OffTheClock(Action action)
+    {
+        const bool wasPaused = clockPaused;
+        clockPaused = true;
+        action();
+        clockPaused = wasPaused;
     }
 
     platform::testing::RecordingDevice* Device() const
@@ -74,6 +93,8 @@ protected:
     std::vector<DWORD> clockReadings;
     size_t clockIndex = 0;
     int clockReads = 0;
+    bool clockPaused = false;
+    DWORD lastReading = 0;
     std::vector<Box> boxes;
     std::function<void()> onBox;
     std::unique_ptr<platform::testing::FakeDirect3D> fake;
