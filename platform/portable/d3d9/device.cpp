@@ -873,6 +873,14 @@ void Device::TextureUploadBinding(GLuint texture)
     dirty_ |= kDirtyTextures;
 }
 
+void Device::TextureDeleted(GLuint texture)
+{
+    if (applied_.texture0 == texture) {
+        applied_.texture0 = 0;
+        dirty_ |= kDirtyTextures;
+    }
+}
+
 // ---------------------------------------------------------------- frame
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)

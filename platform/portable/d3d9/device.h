@@ -183,6 +183,8 @@ public:
     // For the resources and state blocks of this device.
     bool MakeCurrent();  // false once the context cannot be used any more
     void TextureUploadBinding(GLuint texture);
+    // A deleted texture's name may come back for a new texture: forget it.
+    void TextureDeleted(GLuint texture);
     const DeviceStates& States() const { return current_; }
     void ApplyStates(const StateBlock& block);
     void CaptureStates(StateBlock& block) const;

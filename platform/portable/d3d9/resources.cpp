@@ -45,6 +45,7 @@ Texture::~Texture()
 {
     if (name_ && device_.MakeCurrent()) {
         glDeleteTextures(1, &name_);
+        device_.TextureDeleted(name_);
     }
 }
 
