@@ -40,7 +40,7 @@ TEST_P(MarginTest, MarginIsThreeTenthsOfTheHeightOfXRoundedUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, MarginTest,
-                         ::testing::Values(MarginCase{10, 3}, MarginCase{20, 6}, MarginCase{30, 9}, MarginCase{16, 5},
+                         ::testing::Values(MarginCase{10, 3}, MarginCase{20, 6}, MarginCase{30, 9}, MarginCase{16, 5}, MarginCase{50, 15},
                                            MarginCase{1, 1}));
 
 // 10 x 10 glyphs have margin 3, so cells are 16 wide: eight fill a row of
