@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The real program in hostile surroundings, under Xvfb.
+#   hostile_e2e.sh CASE PROGRAM E2E_DIR
+# Every start-up failure shows modal boxes: each is dismissed with Return as
+# it appears, and the box lines on standard error ("Caption: text") must come
+# one at a time, in order. The program must then exit with code 0, in time,
+# leaving no window behind.
+set -uo pipefail
+case_name=$1
+program=$(readlink -f "$2")
+e2e=$(readlink -f "$3")
+source "$e2e/picture.sh"
+
+if [[ -z "${HOSTILE_INSIDE_XVFB:-}" ]]; then
+  exec env HOSTILE_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+out=$(mktemp -d)
+chmod 755 "$out"
+pid=""
+trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; chmod -R u+rwX "$out" 2>/dev/null; rm -rf "$out"' EXIT
+
+# A working directory of our own, with the real sprite unless a case changes it.
+work="$out/work"
+mkdir -p "$work/Resource"
+cp "$(dirname "$program")/Resource/particle.bmp" "$work/Resource/"
+chmod -R a+rX "$out"
+
+# Root reads any file and writes any directory: the permission cases run the
+# program as nobody, with a copy of the X authority that nobody may read.
+as_user=()
+unprivileged() {
+  [[ $(id -u) -ne 0 ]] && return 0
+  command -v setpriv >/dev/null || return 1
+  if [[ -n "${XAUTHORITY:-}" ]]; then
+    cp "$XAUTHORITY" "$out/xauth" && chmod 644 "$out/xauth"
+    export XAUTHORITY="$out/xauth"
+  fi
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+}
+
+start() {
+  (cd "$work" && exec env "$@" "${as_user[@]}" "$program") 2>"$out/stderr" &
+  pid=$!
+}
+
+# The box lines written so far.
+boxes() { grep -E '^[A-Za-z]+: [A-Za-z0-9]+\(\) - FAILED$' "$out/stderr"; }
+
+# Id of the top-level window titled $1 ("" if none).
+window_named() { xwininfo -root -tree | awk -v n="\"$1\":" '$2 == n { print $1; exit }'; }
+
+wait_for_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(window_named "$1")
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $1 tenths of a second for the program to end; sets status.
+wait_exit() {
+  for _ in $(seq "$1"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    fail "the program hung: $(cat "$out/stderr")"
+  fi
+  wait "$pid"
+  status=$?
+  pid=""
+}
+
+no_window_left() {
+  local left
+  left=$(xwininfo -root -tree | grep -E '"(Direct3D9App|Error|PSystem)":')
+  [[ -z "$left" ]] || fail "windows left behind: $left"
+}
+
+# Runs the program with the given environment and expects exactly these boxes.
+expect_boxes() {
+  local -a env_args=()
+  while [[ $# -gt 0 && "$1" != -- ]]; do env_args+=("$1"); shift; done
+  shift
+  local -a expected=("$@")
+  start "${env_args[@]}"
+  local i id caption
+  for ((i = 0; i < ${#expected[@]}; i++)); do
+    caption=${expected[i]%%: *}
+    id=$(wait_for_window "$caption") || fail "box $((i + 1)) (\"${expected[i]}\") never appeared; stderr: $(cat "$out/stderr")"
+    sleep 0.2
+    # Modal: while this box is up, no later box has been shown.
+    local seen
+    seen=$(boxes)
+    [[ "$seen" == "$(printf '%s\n' "${expected[@]:0:i+1}")" ]] ||
+      fail "with box $((i + 1)) up the boxes so far were: [$seen]"
+    xdotool key --window "$id" Return
+    for _ in $(seq 50); do
+      [[ "$(window_named "$caption")" == "$id" ]] || break
+      sleep 0.1
+    done
+  done
+  wait_exit 100
+  [[ $status -eq 0 ]] || fail "exit code $status"
+  [[ "$(boxes)" == "$(printf '%s\n' "${expected[@]}")" ]] || fail "boxes were: [$(boxes)]"
+  no_window_left
+}
+
+# Bytes of a BMP header (no pixels) for a 24-bit image of the given size.
+bmp_header() {
+  python3 -c 'import struct,sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+row = (w * 3 + 3) // 4 * 4
+sys.stdout.buffer.write(b"BM" + struct.pack("<IHHI", 54 + row * h & 0xFFFFFFFF, 0, 0, 54)
+                        + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, row * h & 0xFFFFFFFF, 2835, 2835, 0, 0))' "$1" "$2"
+}
+
+sprite_fails=("PSystem: D3DXCreateTextureFromFile() - FAILED" "Error: Setup() - FAILED")
+sprite=$work/Resource/particle.bmp
+
+case "$case_name" in
+no_gl33)
+  # A driver capped below OpenGL 3.3: device creation fails, twice, cleanly.
+  expect_boxes MESA_GL_VERSION_OVERRIDE=2.1 -- "Error: CreateDevice() - FAILED" "Error: InitD3D() - FAILED"
+  ;;
+no_font)
+  printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$out/empty-fonts.conf"
+  # The counter's font cannot be made: set-up fails with no box of its own.
+  expect_boxes FONTCONFIG_FILE="$out/empty-fonts.conf" -- "Error: Setup() - FAILED"
+  ;;
+resource_missing)
+  rm -rf "$work/Resource"
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+sprite_directory)
+  rm -f "$sprite" && mkdir "$sprite"
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+sprite_unreadable)
+  unprivileged || { echo "SKIP: running as root without setpriv, a mode-000 file stays readable"; exit 0; }
+  chmod 000 "$sprite"
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+sprite_empty)
+  : >"$sprite"
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+sprite_truncated)
+  head -c 100 "$(dirname "$program")/Resource/particle.bmp" >"$sprite"
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+sprite_corrupt)
+  # The real file with its header's magic and size fields overwritten.
+  printf 'XX\xff\xff\xff\xff' | dd of="$sprite" conv=notrunc status=none
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+sprite_huge)
+  # Claims 100000 x 100000 pixels (30 GB) and holds none.
+  bmp_header 100000 100000 >"$sprite"
+  expect_boxes -- "${sprite_fails[@]}"
+  ;;
+readonly_cwd)
+  unprivileged || { echo "SKIP: running as root without setpriv, every directory is writable"; exit 0; }
+  chmod 555 "$work" "$work/Resource"
+  before=$(ls -laR "$work")
+  start
+  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  sleep 2
+  xdotool key --window "$window" Escape
+  wait_exit 50
+  [[ $status -eq 0 ]] || fail "exit code $status"
+  [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
+  [[ "$(ls -laR "$work")" == "$before" ]] || fail "the working directory changed"
+  no_window_left
+  ;;
+stopped)
+  # Stopped for five seconds, the demo comes back with one long frame and
+  # goes on drawing the scene and the counter.
+  start
+  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  sleep 2
+  kill -STOP "$pid"
+  sleep 5
+  kill -CONT "$pid"
+  sleep 2
+  import -window root -crop 800x600+0+0 +repage "$out/after.png"
+  kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
+  check_scene_picture "$out/after.png"
+  xdotool key --window "$window" Escape
+  wait_exit 50
+  [[ $status -eq 0 ]] || fail "exit code $status"
+  no_window_left
+  ;;
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+echo "PASS: $case_name"
