@@ -263,7 +263,7 @@ private:
     DWORD maxTextureSize_ = 2048;
     float maxPointSize_ = 64.0f;
 
-    DeviceStates current_;
+    DeviceStates current_{};  // no bindings until Initialise sets the defaults
     std::vector<D3DLIGHT9> lights_;
     std::vector<BOOL> lightEnabled_;
     StateBlock* recording_ = nullptr;
