@@ -34,3 +34,16 @@ cmake --build build-win64 -j2
 rm -rf build-win64/package
 cmake --install build-win64 --prefix build-win64/package >/dev/null
 tests/e2e/wine_smoke.sh build-win64/package
+
+# Hardening: each step says how long it took.
+step() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "-- $name: $((SECONDS - started)) s"
+}
+step "Sanitizers: every test and a 20-second demo run under ASan and UBSan" tools/sanitize.sh
+step "Fuzzing: 60 seconds per target" tools/fuzz.sh 60
+step "Soak: 30 seconds of the demo, resident memory may not grow by more than 4 MiB after 10 s" \
+  tools/soak.sh build-test/Direct3D9App 30 4096
