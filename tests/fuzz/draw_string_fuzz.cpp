@@ -92,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(draw.startVertex == 0 && draw.primitiveCount > 0 && draw.primitiveCount <= 100,
               "a batch outside 1..100 triangles");
         triangles += draw.primitiveCount;
+        // Every corner comes from a glyph rectangle of the atlas: a read off
+        // the table would bring texture coordinates from elsewhere.
+        Check(draw.vertices.size() == draw.primitiveCount * 3 * sizeof(FontVertex), "a draw's vertices are missing");
+        for (size_t at = 0; at < draw.vertices.size(); at += sizeof(FontVertex)) {
+            FontVertex v;
+            std::memcpy(&v, draw.vertices.data() + at, sizeof v);
+            Check(v.tu >= 0.0f && v.tu <= 1.0f && v.tv >= 0.0f && v.tv <= 1.0f, "a texture coordinate off the atlas");
+            Check(v.z == 0.9f && v.rhw == 1.0f && v.colour == 0xFFFFFFFF, "a vertex not written in full");
+        }
     }
     Check(triangles == 2 * glyphs, "the triangles drawn do not match the glyphs of the text");
     Check(device.state.renderStates == world.callerState.renderStates &&
