@@ -3,6 +3,7 @@
 #include "platform/portable/d3d9/readback.h"
 #include "platform/portable/seams.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace device_tests {
@@ -33,14 +34,25 @@ D3DPRESENT_PARAMETERS Parameters(HWND window, D3DFORMAT depthFormat)
     return p;
 }
 
-HWND CreateTestWindow()
+bool FramebufferObjectRun()
+{
+    const char* target = std::getenv("DEVICE_TESTS_TARGET");
+    return target != nullptr && std::strcmp(target, "framebuffer") == 0;
+}
+
+HWND CreateTestWindow(int width, int height)
 {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = TestWindowProc;
     windowClass.lpszClassName = "DeviceTests";
     RegisterClassA(&windowClass);
-    return CreateWindowExA(0, "DeviceTests", "DeviceTests", WS_SYSMENU, 0, 0, int(kWidth), int(kHeight), nullptr,
-                           nullptr, nullptr, nullptr);
+    const int extra = FramebufferObjectRun() ? 16 : 0;
+    if (width <= 0 || height <= 0) {
+        width = int(kWidth) + extra;
+        height = int(kHeight) + extra;
+    }
+    return CreateWindowExA(0, "DeviceTests", "DeviceTests", WS_SYSMENU, 0, 0, width, height, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 void DeviceTest::SetUp()
@@ -54,6 +66,8 @@ void DeviceTest::SetUp()
                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
               D3D_OK);
     ASSERT_NE(device, nullptr);
+    // A run must exercise the target it is named for.
+    ASSERT_EQ(platform::d3d9::DrawsIntoWindow(device), !FramebufferObjectRun());
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
 }
 

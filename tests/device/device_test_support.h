@@ -17,7 +17,14 @@ constexpr UINT kHeight = 48;
 // The presentation parameters the program uses, for a small back buffer.
 D3DPRESENT_PARAMETERS Parameters(HWND window, D3DFORMAT depthFormat = D3DFMT_D24S8);
 
-HWND CreateTestWindow();
+// Every device test runs twice (see CMakeLists.txt): once with a window the
+// size of the back buffer, so the device draws into the window itself, and
+// once with a larger window, so it draws into its framebuffer object.
+bool FramebufferObjectRun();
+
+// A window whose size is the back buffer's, or larger in the object run;
+// or of the size given.
+HWND CreateTestWindow(int width = 0, int height = 0);
 
 struct Vertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
     float x, y, z;

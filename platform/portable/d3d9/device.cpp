@@ -238,30 +238,14 @@ HRESULT Device::Initialise(SDL_Window* window)
     if (parameters_.BackBufferWidth > maxTextureSize_ || parameters_.BackBufferHeight > maxTextureSize_) {
         return D3DERR_NOTAVAILABLE;
     }
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glGenRenderbuffers(1, &colourBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
-    if (parameters_.EnableAutoDepthStencil) {
-        GLenum storage = GL_DEPTH24_STENCIL8;
-        GLenum attachment = GL_DEPTH_STENCIL_ATTACHMENT;
-        if (parameters_.AutoDepthStencilFormat == D3DFMT_D16) {
-            storage = GL_DEPTH_COMPONENT16;
-            attachment = GL_DEPTH_ATTACHMENT;
-        } else if (parameters_.AutoDepthStencilFormat == D3DFMT_D24X8) {
-            storage = GL_DEPTH_COMPONENT24;
-            attachment = GL_DEPTH_ATTACHMENT;
-        }
-        glGenRenderbuffers(1, &depthBuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthBuffer_);
-        hasDepth_ = true;
-        hasStencil_ = attachment == GL_DEPTH_STENCIL_ATTACHMENT;
-    }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    hasDepth_ = parameters_.EnableAutoDepthStencil != 0;
+    hasStencil_ = hasDepth_ && parameters_.AutoDepthStencilFormat == D3DFMT_D24S8;
+    windowFits_ = WindowFramebufferFits();
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    const bool intoWindow = windowFits_ && drawableWidth == width && drawableHeight == height;
+    if (!intoWindow && !CreateFramebuffer()) {
         std::fprintf(stderr, "Direct3D 9 over OpenGL: the back buffer is not complete\n");
         return D3DERR_NOTAVAILABLE;
     }
@@ -274,14 +258,12 @@ HRESULT Device::Initialise(SDL_Window* window)
     }
     programs_ = std::make_unique<ProgramCache>();
 
-    // Fixed GL settings: byte-packed uploads, sizes from the shader,
-    // sprite coordinates from the top row of the (top-down) target.
+    // Fixed GL settings: byte-packed uploads, sizes from the shader.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnable(GL_PROGRAM_POINT_SIZE);
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
-    glFrontFace(GL_CCW);
     glDisable(GL_DITHER);
+    UseTarget(intoWindow);
 
     const bool immediate = parameters_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     SDL_GL_SetSwapInterval(immediate ? 0 : 1);  // refused under some X servers: harmless
@@ -297,6 +279,100 @@ HRESULT Device::Initialise(SDL_Window* window)
             (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
     CheckErrors("CreateDevice");
     return D3D_OK;
+}
+
+bool Device::WindowFramebufferFits()
+{
+    // Windows are asked for double buffering; a surface that is single
+    // buffered anyway (an off-screen pbuffer) shows nothing to tear.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const auto bits = [](GLenum attachment, GLenum size) {
+        GLint type = GL_NONE;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &type);
+        GLint value = 0;
+        if (type != GL_NONE) {
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, size, &value);
+        }
+        return value;
+    };
+    // Exactly 8 bits a colour channel, so blending rounds as in the object.
+    for (GLenum channel : {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                           GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE}) {
+        if (bits(GL_BACK_LEFT, channel) != 8) {
+            return false;
+        }
+    }
+    // Destination alpha is part of an A8R8G8B8 back buffer.
+    if (parameters_.BackBufferFormat == D3DFMT_A8R8G8B8 &&
+        bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) != 8) {
+        return false;
+    }
+    if (hasDepth_) {
+        // A 16-bit request may get 24 bits: more precision only.
+        const GLint depthWanted = parameters_.AutoDepthStencilFormat == D3DFMT_D16 ? 16 : 24;
+        if (bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) < depthWanted) {
+            return false;
+        }
+        if (hasStencil_ && bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) < 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Device::CreateFramebuffer()
+{
+    const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glGenRenderbuffers(1, &colourBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
+    if (hasDepth_) {
+        GLenum storage = GL_DEPTH24_STENCIL8;
+        GLenum attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+        if (parameters_.AutoDepthStencilFormat == D3DFMT_D16) {
+            storage = GL_DEPTH_COMPONENT16;
+            attachment = GL_DEPTH_ATTACHMENT;
+        } else if (parameters_.AutoDepthStencilFormat == D3DFMT_D24X8) {
+            storage = GL_DEPTH_COMPONENT24;
+            attachment = GL_DEPTH_ATTACHMENT;
+        }
+        glGenRenderbuffers(1, &depthBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthBuffer_);
+    }
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+        glDeleteRenderbuffers(1, &colourBuffer_);
+        glDeleteRenderbuffers(1, &depthBuffer_);
+        glDeleteFramebuffers(1, &framebuffer_);
+        colourBuffer_ = depthBuffer_ = framebuffer_ = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, windowTarget_ ? 0 : framebuffer_);
+    return complete;
+}
+
+void Device::UseTarget(bool window)
+{
+    windowTarget_ = window;
+    glBindFramebuffer(GL_FRAMEBUFFER, window ? 0 : framebuffer_);
+    // Direct3D's top row is GL's top row in the window and GL's row 0 in the
+    // object; the winding seen on screen and the sprite's first texel row
+    // follow from that.
+    glFrontFace(window ? GL_CW : GL_CCW);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    dirty_ |= kDirtyViewport | kDirtyShader;
+}
+
+GLint Device::TargetRow(LONG top, LONG height) const
+{
+    return windowTarget_ ? static_cast<GLint>(LONG(parameters_.BackBufferHeight) - (top + height))
+                         : static_cast<GLint>(top);
 }
 
 Device::~Device()
@@ -940,8 +1016,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         if (x2 <= x1 || y2 <= y1) {
             continue;
         }
-        // Row y of the target is GL row y: the framebuffer is stored top-down.
-        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glScissor(x1, TargetRow(y1, y2 - y1), x2 - x1, y2 - y1);
         glClear(mask);
     }
     CheckErrors("Clear");
@@ -980,19 +1055,28 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     const GLint width = static_cast<GLint>(parameters_.BackBufferWidth);
     const GLint height = static_cast<GLint>(parameters_.BackBufferHeight);
-    if (applied_.scissor) {
-        glDisable(GL_SCISSOR_TEST);  // the blit obeys the scissor
-        applied_.scissor = false;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // The window's framebuffer is bottom-up: the top row goes up there.
     const bool sameSize = drawableWidth == width && drawableHeight == height;
-    glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
-    CheckErrors("Present");
+    if (!windowTarget_) {
+        if (applied_.scissor) {
+            glDisable(GL_SCISSOR_TEST);  // the blit obeys the scissor
+            applied_.scissor = false;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // The window's framebuffer is bottom-up: the top row goes up there.
+        glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(window);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    // A window resized since the last frame: the next frame goes where it
+    // can be shown whole.
+    const bool intoWindow = windowFits_ && sameSize;
+    if (intoWindow != windowTarget_ && (intoWindow || framebuffer_ != 0 || CreateFramebuffer())) {
+        UseTarget(intoWindow);
+    } else if (!windowTarget_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    }
+    CheckErrors("Present");
     return D3D_OK;
 }
 
@@ -1004,10 +1088,16 @@ bool Device::ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UIN
     const UINT w = parameters_.BackBufferWidth;
     const UINT h = parameters_.BackBufferHeight;
     pixels.assign(std::size_t(w) * h, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    // The bound framebuffer: the window's back buffer before its swap, or the object.
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  pixels.data());
     CheckErrors("ReadBackBuffer");
+    if (windowTarget_) {
+        for (UINT top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(pixels.begin() + std::ptrdiff_t(top) * w, pixels.begin() + std::ptrdiff_t(top + 1) * w,
+                             pixels.begin() + std::ptrdiff_t(bottom) * w);
+        }
+    }
     if (width) {
         *width = w;
     }
@@ -1060,8 +1150,7 @@ void Device::ApplyFixedState()
         a.depthMask = depthMask;
     }
 
-    // The target is stored top-down, which turns Direct3D's clockwise
-    // (as seen on screen) into GL's counter-clockwise.
+    // Front faces are Direct3D's clockwise ones (glFrontFace per target).
     GLenum cull = 0;
     if (rs[D3DRS_CULLMODE] == D3DCULL_CCW) {
         cull = GL_BACK;
@@ -1194,8 +1283,8 @@ bool Device::PrepareDraw(bool points)
     }
     if (dirty_ & kDirtyViewport) {
         const D3DVIEWPORT9& vp = current_.viewport;
-        glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-                   static_cast<GLsizei>(vp.Height));
+        glViewport(static_cast<GLint>(vp.X), TargetRow(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height)),
+                   static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
         glDepthRange(vp.MinZ, vp.MaxZ);
     }
     if (dirty_ & kDirtySamplers) {
@@ -1211,7 +1300,8 @@ bool Device::PrepareDraw(bool points)
         }
     }
     if ((dirty_ & kDirtyShader) || !program_ || points != programForPoints_) {
-        const ShaderKey key = MakeShaderKey(current_, layout_, points, texture != nullptr);
+        const ShaderKey key = MakeShaderKey(current_, layout_, points, texture != nullptr) |
+                              (windowTarget_ ? kBottomUpTargetKey : 0);
         if (!program_ || key != programKey_) {
             program_ = programs_->Find(key);
             programKey_ = key;

@@ -1,9 +1,13 @@
 // Direct3D 9 over OpenGL 3.3 core: the interface objects of the device room.
 //
-// The device draws into its own framebuffer object, top row first (row 0 of
-// the GL attachment is the top of the Direct3D back buffer), and Present
-// blits it to the window upside down. Set* calls only write DeviceStates;
-// DrawPrimitive turns what changed into GL state and a generated program.
+// When the back buffer has the window's size and the window's framebuffer
+// has the formats asked for, the device draws straight into the window
+// (rows bottom-up: the vertex stage, viewport, scissor, winding and sprite
+// coordinates mirror y) and Present only swaps. Otherwise it draws into its
+// own framebuffer object, top row first (row 0 of the GL attachment is the
+// top of the back buffer), and Present blits that to the window upside down.
+// Set* calls only write DeviceStates; DrawPrimitive turns what changed into
+// GL state and a generated program.
 //
 // Implemented: the calls of d3d9_api.h; unlit drawing of XYZ and XYZRHW
 // vertices with a diffuse colour and one texture coordinate set; stage 0 of
@@ -194,12 +198,21 @@ public:
 
     // For tests: the back buffer as ARGB pixels, rows top-down.
     bool ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UINT* height);
+    bool DrawsIntoWindow() const { return windowTarget_; }
     std::size_t CompiledProgramCount() const { return programs_ ? programs_->Size() : 0; }
 
 private:
     Device(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, const D3DPRESENT_PARAMETERS& parameters);
     ~Device() override;
     HRESULT Initialise(SDL_Window* window);
+    // Whether the window's own framebuffer has the colour, depth and stencil
+    // bits the presentation parameters ask for.
+    bool WindowFramebufferFits();
+    bool CreateFramebuffer();
+    // Draws from now on into the window (true) or the framebuffer object.
+    void UseTarget(bool window);
+    // GL's bottom row of a span of rows given top-down.
+    GLint TargetRow(LONG top, LONG height) const;
 
     // Writers of the current state (or of the block being recorded).
     DeviceStates& Target();
@@ -252,6 +265,8 @@ private:
 
     void* context_ = nullptr;  // SDL_GLContext
     bool contextUsable_ = false;
+    bool windowFits_ = false;    // the window's framebuffer can be the back buffer
+    bool windowTarget_ = false;  // drawing into it now
     GLuint framebuffer_ = 0;
     GLuint colourBuffer_ = 0;
     GLuint depthBuffer_ = 0;

@@ -209,6 +209,9 @@ std::string VertexShaderSource(ShaderKey key)
         }
         s += "    gl_PointSize = clamp(size, u_pointSize.y, u_pointSize.z);\n";
     }
+    if (key & kBottomUpTargetKey) {
+        s += "    gl_Position.y = -gl_Position.y;\n";
+    }
     s += "}\n";
     return s;
 }

@@ -19,6 +19,10 @@ enum Attribute : GLuint { kPositionAttribute = 0, kDiffuseAttribute = 1, kTexCoo
 
 using ShaderKey = std::uint64_t;
 
+// Set by the device when it draws straight into the window, whose rows run
+// bottom-up: the vertex stage then mirrors y as its last step.
+constexpr ShaderKey kBottomUpTargetKey = ShaderKey(1) << 60;
+
 // The key for drawing with these states. Stage 1 and later are not part of
 // it: the system never enables them. Lighting is not emulated: lit draws use
 // the vertex colour as it is.

@@ -30,6 +30,7 @@
     X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                 \
     X(PFNGLPOINTPARAMETERIPROC, glPointParameteri)                         \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                   \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv) \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                   \
     X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                         \
     X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                   \

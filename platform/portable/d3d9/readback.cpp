@@ -10,6 +10,12 @@ bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint32_t>& pixels
     return ours && ours->ReadBackBuffer(pixels, width, height);
 }
 
+bool DrawsIntoWindow(IDirect3DDevice9* device)
+{
+    auto* ours = dynamic_cast<Device*>(device);
+    return ours && ours->DrawsIntoWindow();
+}
+
 std::size_t CompiledProgramCount(IDirect3DDevice9* device)
 {
     auto* ours = dynamic_cast<Device*>(device);

@@ -13,6 +13,10 @@ namespace platform::d3d9 {
 // device is not one of this layer or its context is gone.
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint32_t>& pixels, UINT* width, UINT* height);
 
+// Whether the device draws straight into its window's framebuffer (true) or
+// into a framebuffer object it blits from at Present (false).
+bool DrawsIntoWindow(IDirect3DDevice9* device);
+
 // How many fixed-function programs the device has built so far.
 std::size_t CompiledProgramCount(IDirect3DDevice9* device);
 

@@ -157,6 +157,9 @@ bool EnsureVideo()
     SDL_GL_LoadLibrary(nullptr);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Alpha too, so the device can draw an A8R8G8B8 back buffer straight
+    // into the window instead of into a framebuffer object it must copy.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     videoRunning = true;
     return true;
 }
