@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the demo for a while and samples its resident memory once a second.
-#   soak.sh PROGRAM SECONDS [MARGIN_KB] [CSV]
+#   soak.sh PROGRAM SECONDS [MARGIN_KB|off] [CSV]
 # Inside an X server (it starts Xvfb itself when DISPLAY is unset). After
-# SECONDS it presses Escape and expects exit code 0. It fails when the
-# resident size at the end exceeds the size seen at 10 s by more than
-# MARGIN_KB (default 4096), i.e. when memory keeps growing after warm-up.
+# SECONDS it presses Escape and expects exit code 0 and no sanitizer report.
+# It fails when the resident size at the end exceeds the size seen at 10 s
+# by more than MARGIN_KB (default 4096), i.e. when memory keeps growing
+# after warm-up; "off" skips that check (sanitizer builds hold freed memory
+# in quarantine, so their resident size says little).
 set -uo pipefail
 program=$(readlink -f "$1")
 seconds=${2:-30}
@@ -50,8 +52,11 @@ wait "$pid"
 status=$?
 
 echo "soak: ${seconds} s; resident KiB at 1 s: $first, at ${warmup} s: ${at_warmup:-n/a}, peak: $peak, end: $last"
-[[ $status -eq 0 ]] || fail "exit code $status"
-if [[ -n "$at_warmup" ]]; then
+if [[ $status -ne 0 ]] || grep -qE 'runtime error|Sanitizer' /tmp/soak.$$.stderr; then
+  tail -n 60 /tmp/soak.$$.stderr >&2
+  fail "exit code $status, or a sanitizer report"
+fi
+if [[ -n "$at_warmup" && "$margin_kb" != off ]]; then
   growth=$((last - at_warmup))
   echo "soak: growth after ${warmup} s: $growth KiB (allowed $margin_kb KiB)"
   ((growth <= margin_kb)) || fail "resident memory grew by $growth KiB after warm-up"
