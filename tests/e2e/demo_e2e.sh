@@ -84,10 +84,19 @@ inside_xvfb() {
     start_demo
     sleep 3
     shot "$out/scene.png"
+    sleep 1
+    shot "$out/later.png"
     xdotool key --window "$window" Escape
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status"
     check_scene_picture "$out/scene.png"
+    check_quadrants "$out/scene.png"
+    # A second later the counter shows a new rate and the world has turned.
+    text_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 120x24+0+0)
+    [[ "$text_changed" -gt 0 ]] || fail "the frame-rate text did not change within a second"
+    scene_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 800x560+0+40)
+    [[ "$scene_changed" -gt 1000 ]] || fail "the picture did not change as the world spins ($scene_changed pixels)"
+    echo "a second later: $text_changed text pixels and $scene_changed scene pixels changed"
     ;;
   *)
     fail "unknown case $case_name"

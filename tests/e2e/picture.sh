@@ -15,3 +15,23 @@ check_scene_picture() {
   awk -v n="$text" 'BEGIN { exit !(n > 20) }' || fail "no white frame-rate text in the corner ($text pixels)"
   echo "picture: $warm orange-red pixels, $text white pixels in the corner"
 }
+
+# Orange-red pixels in each quarter of the picture around its centre.
+check_quadrants() {
+  local picture=$1 quadrant warm
+  for quadrant in 400x300+0+0 400x300+400+0 400x300+0+300 400x300+400+300; do
+    warm=$(convert "$picture" -crop "$quadrant" +repage -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' \
+      -format '%[fx:mean*w*h]' info:)
+    awk -v n="$warm" 'BEGIN { exit !(n > 20) }' || fail "no sprites in the quarter $quadrant ($warm pixels)"
+  done
+}
+
+# How many pixels differ between two pictures, optionally within a crop (WxH+X+Y).
+pixels_changed() {
+  local crop=${3:-800x600+0+0} dir
+  dir=$(mktemp -d)
+  convert "$1" -crop "$crop" +repage "$dir/a.png"
+  convert "$2" -crop "$crop" +repage "$dir/b.png"
+  compare -metric AE "$dir/a.png" "$dir/b.png" null: 2>&1 | cut -d' ' -f1
+  rm -rf "$dir"
+}

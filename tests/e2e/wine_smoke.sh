@@ -43,4 +43,5 @@ status=$?
 grep -i 'msgbox' "$out/stderr" && fail "the Windows build showed a message box"
 [[ $status -eq 0 ]] || fail "exit code $status"
 check_scene_picture "$out/wine.png"
+check_quadrants "$out/wine.png"
 echo "PASS: the Windows build runs under Wine"
