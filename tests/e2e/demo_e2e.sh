@@ -118,6 +118,23 @@ if [[ "$case_name" == nodisplay ]]; then
   exit 0
 fi
 
+if [[ "$case_name" == display_lost ]]; then
+  # The X server goes away under the running program: it must end, not hang.
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 2>/dev/null)
+  read -r -t 10 number <&3 || fail "Xvfb did not start"
+  server=$(pgrep -n -x Xvfb)
+  (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
+  pid=$!
+  DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
+    fail "no window named Direct3D9App appeared"
+  sleep 1
+  kill "$server"
+  wait_exit 100
+  echo "the program ended with exit code $status after its display went away"
+  echo "PASS: display_lost"
+  exit 0
+fi
+
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   exec env E2E_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi

@@ -48,7 +48,10 @@ struct Registry {
 
 Registry& TheRegistry()
 {
-    static Registry registry;
+    // Never destroyed: when the X connection breaks, Xlib ends the process
+    // from inside a call, and destroying windows then would wait forever on
+    // the dead connection. The process takes the windows with it.
+    static Registry& registry = *new Registry;
     return registry;
 }
 
