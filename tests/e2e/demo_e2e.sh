@@ -130,6 +130,11 @@ if [[ "$case_name" == display_lost ]]; then
   sleep 1
   kill "$server"
   wait_exit 100
+  # Leave no server behind for the next test to trip over.
+  for _ in $(seq 50); do
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
   echo "the program ended with exit code $status after its display went away"
   echo "PASS: display_lost"
   exit 0
