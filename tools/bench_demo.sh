@@ -18,7 +18,7 @@ if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
       -DCMAKE_BUILD_TYPE=Release -DD3D9APP_BENCH=ON >/dev/null
     cmake --build "$windows" --target Direct3D9App demo_probe >/dev/null
   fi
-  exec env BENCH_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec env BENCH_INSIDE_XVFB=1 "$(dirname "$(readlink -f "$0")")/with_xvfb.sh" "$0" "$@"
 fi
 
 results=$(mktemp -d)

@@ -14,7 +14,7 @@ cmake --build "$build" --target bench_empty_frame >/dev/null
 out="$build/empty_frame.json"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # Both windows side by side: the screen must hold 2 x 800 pixels.
-xvfb-run -a -s "-screen 0 1664x640x24" "$build/bench/bench_empty_frame" \
+XVFB_SCREEN=1664x640x24 "$root/tools/with_xvfb.sh" "$build/bench/bench_empty_frame" \
   --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=console --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>"$build/empty_frame.log"

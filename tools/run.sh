@@ -16,4 +16,4 @@ if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1 || [[ -
 fi
 
 echo "No display found: running the demo under Xvfb."
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/headless_demo.sh" "$build" "${DEMO_SECONDS:-5}"
+exec "$root/tools/with_xvfb.sh" "$root/tools/headless_demo.sh" "$build" "${DEMO_SECONDS:-5}"

@@ -15,7 +15,7 @@ csv=${4:-}
 warmup=10
 
 if [[ -z "${DISPLAY:-}" && -z "${SOAK_INSIDE_XVFB:-}" ]]; then
-  exec env SOAK_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec env SOAK_INSIDE_XVFB=1 "$(dirname "$(readlink -f "$0")")/with_xvfb.sh" "$0" "$@"
 fi
 
 fail() { echo "soak: FAIL: $*" >&2; exit 1; }

@@ -141,6 +141,6 @@ if [[ "$case_name" == display_lost ]]; then
 fi
 
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
-  exec env E2E_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec env E2E_INSIDE_XVFB=1 "$tools/with_xvfb.sh" "$0" "$@"
 fi
 inside_xvfb

@@ -10,7 +10,7 @@ source "$here/picture.sh"
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
   export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml="
-  exec env E2E_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec env E2E_INSIDE_XVFB=1 "$here/../../tools/with_xvfb.sh" "$0" "$@"
 fi
 
 wineboot -i >/dev/null 2>&1

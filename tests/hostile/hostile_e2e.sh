@@ -12,7 +12,7 @@ e2e=$(readlink -f "$3")
 source "$e2e/picture.sh"
 
 if [[ -z "${HOSTILE_INSIDE_XVFB:-}" ]]; then
-  exec env HOSTILE_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec env HOSTILE_INSIDE_XVFB=1 "$e2e/../../tools/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
