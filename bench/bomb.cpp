@@ -10,6 +10,7 @@
 #include "particles/CBomb.h"
 #include "platform/d3dx.h"
 #include "platform/direct3d9.h"
+#include "platform/testing/RealDevice.h"
 #include "platform/testing/RecordingDevice.h"
 #include "platform/win32.h"
 
@@ -82,36 +83,16 @@ void BombFrame(benchmark::State& state)
 
 BENCHMARK(BombFrame)->Arg(500)->Arg(2000)->Arg(200000);
 
-LRESULT CALLBACK BenchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 // A window with a real device set up as the game sets it: 800 x 600, camera at
 // (0, 0, -30), the game's projection, world at rest.
 struct RealDevice {
     RealDevice()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);  // keep a driver the caller chose
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = BenchWindowProc;
-        windowClass.lpszClassName = "BombBench";
-        RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "BombBench", "BombBench", WS_SYSMENU, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                                 nullptr);
+        window = platform::testing::CreatePlainWindow("BombBench", 800, 600);
         direct3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
         if (!direct3d) return;
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 800;
-        p.BackBufferHeight = 600;
-        p.BackBufferFormat = D3DFMT_A8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS p = platform::testing::ProgramPresentation(window, 800, 600);
         if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device))) {
             device = nullptr;

@@ -2,36 +2,16 @@
 
 #include "platform/portable/d3d9/readback.h"
 #include "platform/portable/seams.h"
+#include "platform/testing/RealDevice.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace device_tests {
 
-namespace {
-
-LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
-
 D3DPRESENT_PARAMETERS Parameters(HWND window, D3DFORMAT depthFormat)
 {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.MultiSampleType = D3DMULTISAMPLE_NONE;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = depthFormat;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
+    return platform::testing::ProgramPresentation(window, kWidth, kHeight, depthFormat);
 }
 
 bool FramebufferObjectRun()
@@ -42,17 +22,12 @@ bool FramebufferObjectRun()
 
 HWND CreateTestWindow(int width, int height)
 {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = TestWindowProc;
-    windowClass.lpszClassName = "DeviceTests";
-    RegisterClassA(&windowClass);
     const int extra = FramebufferObjectRun() ? 16 : 0;
     if (width <= 0 || height <= 0) {
         width = int(kWidth) + extra;
         height = int(kHeight) + extra;
     }
-    return CreateWindowExA(0, "DeviceTests", "DeviceTests", WS_SYSMENU, 0, 0, width, height, nullptr, nullptr,
-                           nullptr, nullptr);
+    return platform::testing::CreatePlainWindow("DeviceTests", width, height);
 }
 
 void DeviceTest::SetUp()

@@ -6,6 +6,7 @@
 #include "platform/direct3d9.h"
 #include "platform/portable/d3d9/readback.h"
 #include "platform/portable/seams.h"
+#include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -36,37 +37,17 @@ Rgb At(const std::vector<std::uint32_t>& pixels, int x, int y)
 
 bool Lit(const Rgb& c) { return c.r + c.g + c.b > 0; }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 // A window, a real device on it with the game's projection, and one bomb at
 // the origin whose Init loads the real sprite.
 class ParticlePixelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = "ParticlePixelTests";
-        RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "ParticlePixelTests", "ParticlePixelTests", WS_SYSMENU, 0, 0, int(kSize),
-                                 int(kSize), nullptr, nullptr, nullptr, nullptr);
+        window = platform::testing::CreatePlainWindow("ParticlePixelTests", int(kSize), int(kSize));
         ASSERT_NE(window, nullptr);
         direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kSize;
-        p.BackBufferHeight = kSize;
-        p.BackBufferFormat = D3DFMT_A8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS p = platform::testing::ProgramPresentation(window, kSize, kSize);
         ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
                   D3D_OK);

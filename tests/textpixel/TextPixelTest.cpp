@@ -4,6 +4,7 @@
 #include "platform/gdi.h"
 #include "platform/portable/d3d9/readback.h"
 #include "platform/portable/seams.h"
+#include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
 #include "text/CTextureFont.h"
 
@@ -27,36 +28,16 @@ constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
 int Channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 // A small window, a real device on it and the counter's font built for it.
 class TextPixelFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = "TextPixelTests";
-        RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "TextPixelTests", "TextPixelTests", WS_SYSMENU, 0, 0, int(kWidth),
-                                 int(kHeight), nullptr, nullptr, nullptr, nullptr);
+        window = platform::testing::CreatePlainWindow("TextPixelTests", int(kWidth), int(kHeight));
         ASSERT_NE(window, nullptr);
         direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_A8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS p = platform::testing::ProgramPresentation(window, kWidth, kHeight);
         ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
                   D3D_OK);
