@@ -108,6 +108,10 @@ HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out)
     return S_OK;
 }
 
+HRESULT RecordingSurface::LockRect(D3DLOCKED_RECT*, const RECT*, DWORD) { return D3DERR_INVALIDCALL; }
+
+HRESULT RecordingSurface::UnlockRect() { return D3DERR_INVALIDCALL; }
+
 // --- state block ---
 
 HRESULT RecordingStateBlock::Capture()
@@ -220,6 +224,36 @@ HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surfac
     surfaces.back()->name = "rt" + N(surfaces.size());
     *surface = surfaces.back().get();
     return S_OK;
+}
+
+HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                       IDirect3DSurface9** surface)
+{
+    Log(Call("GetBackBuffer", {N(swapChain), N(backBuffer), N(type)}));
+    D3DSURFACE_DESC desc{};
+    desc.Format = renderTargetFormat;
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = D3DUSAGE_RENDERTARGET;
+    desc.Width = viewport.Width;
+    desc.Height = viewport.Height;
+    surfaces.push_back(std::make_unique<RecordingSurface>(desc));
+    surfaces.back()->name = "bb" + N(surfaces.size());
+    *surface = surfaces.back().get();
+    return S_OK;
+}
+
+HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                     IDirect3DSurface9** surface, HANDLE*)
+{
+    Log(Call("CreateOffscreenPlainSurface", {N(width), N(height), N(format), N(pool)}));
+    *surface = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*)
+{
+    Log("GetRenderTargetData()");
+    return D3DERR_NOTAVAILABLE;
 }
 
 HRESULT RecordingDevice::GetViewport(D3DVIEWPORT9* out)

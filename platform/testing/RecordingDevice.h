@@ -83,6 +83,9 @@ class RecordingSurface : public Counted<IDirect3DSurface9> {
 public:
     explicit RecordingSurface(D3DSURFACE_DESC d) : desc(d) {}
     HRESULT GetDesc(D3DSURFACE_DESC* out) override;
+    // Nothing is drawn, so there are no pixels to lock: both fail.
+    HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
     D3DSURFACE_DESC desc;
 };
 
@@ -113,6 +116,13 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    // The back buffer is described like the render target; creating a
+    // surface to read it into and reading it are logged and not available.
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
