@@ -363,8 +363,13 @@ void Device::UseTarget(bool window)
     glBindFramebuffer(GL_FRAMEBUFFER, window ? 0 : framebuffer_);
     // Direct3D's top row is GL's top row in the window and GL's row 0 in the
     // object; the winding seen on screen and the sprite's first texel row
-    // follow from that.
-    glFrontFace(window ? GL_CW : GL_CCW);
+    // follow from that. An upper-left clip origin mirrors the window in GL
+    // itself, which also rasterises edges through pixel centres by Direct3D's
+    // top-left rule; mirrored in the shader, bottom edges would win those.
+    if (glClipControl) {
+        glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    }
+    glFrontFace(window && !glClipControl ? GL_CW : GL_CCW);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window ? GL_UPPER_LEFT : GL_LOWER_LEFT);
     dirty_ |= kDirtyViewport | kDirtyShader;
 }
@@ -1301,7 +1306,7 @@ bool Device::PrepareDraw(bool points)
     }
     if ((dirty_ & kDirtyShader) || !program_ || points != programForPoints_) {
         const ShaderKey key = MakeShaderKey(current_, layout_, points, texture != nullptr) |
-                              (windowTarget_ ? kBottomUpTargetKey : 0);
+                              (windowTarget_ && !glClipControl ? kBottomUpTargetKey : 0);
         if (!program_ || key != programKey_) {
             program_ = programs_->Find(key);
             programKey_ = key;

@@ -3,12 +3,40 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace platform::d3d9::gl {
 
 #define D3D9_GL_DEFINE(type, name) type name = nullptr;
 D3D9_GL_FUNCTIONS(D3D9_GL_DEFINE)
 #undef D3D9_GL_DEFINE
+PFNGLCLIPCONTROLPROC glClipControl = nullptr;
+
+namespace {
+
+// An entry point can resolve without the context supporting it: ask the context.
+bool HasClipControl()
+{
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 5)) {
+        return true;
+    }
+    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(SDL_GL_GetProcAddress("glGetStringi"));
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; getStringi && i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::strcmp(name, "GL_ARB_clip_control") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 bool LoadFunctions()
 {
@@ -21,6 +49,9 @@ bool LoadFunctions()
     }
     D3D9_GL_FUNCTIONS(D3D9_GL_LOAD)
 #undef D3D9_GL_LOAD
+    glClipControl = complete && HasClipControl()
+                        ? reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"))
+                        : nullptr;
     return complete;
 }
 

@@ -98,6 +98,9 @@ namespace platform::d3d9::gl {
 D3D9_GL_FUNCTIONS(D3D9_GL_DECLARE)
 #undef D3D9_GL_DECLARE
 
+// Optional: null unless the context has GL 4.5 or ARB_clip_control.
+extern PFNGLCLIPCONTROLPROC glClipControl;
+
 // Loads every entry point for the current context; false if one is missing.
 bool LoadFunctions();
 
