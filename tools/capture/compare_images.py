@@ -4,13 +4,14 @@
     compare_images.py A.bmp B.bmp DIFF.bmp [--area NAME:X,Y,W,H[:TOLERANCE]]...
                       [--rest NAME[:TOLERANCE]]
 
-Reads the 32-bit BMPs that frame_capture writes (or 24-bit ones). For the
-whole picture, each named area and the rest of the picture outside the
-areas it prints the share of identical pixels (all of red, green and blue
-equal), the largest difference of one channel, the PSNR over red, green and
-blue, and the same for the alpha channel. A tolerance is the largest channel
-difference allowed in that part (default 0: identical); the exit code is 1
-when a part exceeds its tolerance, 2 when the files cannot be compared.
+Reads the 32-bit BMPs that frame_capture writes (or 24-bit ones, taken as
+opaque). For the whole picture, each named area and the rest of the picture
+outside the areas it prints the share of identical pixels (red, green, blue
+and alpha all equal), the largest difference of one channel (alpha
+included: the back buffer's alpha is drawn too), the PSNR over red, green and
+blue, and the PSNR of alpha. A tolerance is the largest channel difference
+allowed in that part (default 0: identical); the exit code is 1 when a part
+exceeds its tolerance, 2 when the files cannot be compared.
 
 DIFF.bmp shows where the two differ: pixels that are the same are the first
 picture's grey level at a quarter of its brightness; pixels that differ are
@@ -77,7 +78,7 @@ class Part:
 
     def add(self, differences, alpha_difference):
         self.pixels += 1
-        largest = max(differences)
+        largest = max(max(differences), alpha_difference)
         if largest == 0:
             self.identical += 1
         self.max_difference = max(self.max_difference, largest)
@@ -102,10 +103,9 @@ class Part:
         verdict = '' if self.tolerance is None else f' tolerance={self.tolerance} ' + (
             'ok' if self.passed() else 'FAIL')
         print(f'{self.name}: pixels={self.pixels} identical={share:.4f}% '
-              f'max_channel_difference={self.max_difference} psnr_db={self.psnr(self.squared, 3 * self.pixels)}'
-              f'{verdict}')
-        print(f'{self.name}.alpha: identical={alpha_share:.4f}% max_difference={self.alpha_max} '
-              f'psnr_db={self.psnr(self.alpha_squared, self.pixels)}')
+              f'max_channel_difference={self.max_difference} psnr_rgb_db={self.psnr(self.squared, 3 * self.pixels)} '
+              f'alpha_identical={alpha_share:.4f}% alpha_max_difference={self.alpha_max} '
+              f'psnr_alpha_db={self.psnr(self.alpha_squared, self.pixels)}{verdict}')
 
 
 def parse_tolerance(text, option):
@@ -170,7 +170,7 @@ def main(argv):
             owner = owners[i] or rest
             if owner is not None:
                 owner.add(differences, alpha_difference)
-            largest = max(differences)
+            largest = max(max(differences), alpha_difference)
             if largest == 0:
                 grey = (ra[i] * 77 + ga[i] * 150 + ba[i] * 29) >> 10
                 row[3 * x:3 * x + 3] = bytes((grey, grey, grey))
