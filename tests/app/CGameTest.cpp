@@ -199,6 +199,33 @@ TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
     EXPECT_EQ(particlesDrawn, 2000u);
 }
 
+// The frame capture reads the back buffer between the two.
+TEST_F(GameTest, DrawFrameIsRenderFrameUpToItsPresent)
+{
+    RecordingDevice otherDevice;
+    CGame other;
+    other.device = &otherDevice;
+    other.width = game.width;
+    other.height = game.height;
+
+    SeedRandom(5);
+    ASSERT_TRUE(game.Setup());
+    device.ClearLog();
+    EXPECT_TRUE(game.RenderFrame(0.02f));
+
+    SeedRandom(5);
+    CGame::spinAngle = 0.0f;
+    ASSERT_TRUE(other.Setup());
+    otherDevice.ClearLog();
+    other.DrawFrame(0.02f);
+
+    ASSERT_FALSE(device.log.empty());
+    EXPECT_EQ(device.log.back(), "Present(null, null, null, null)");
+    const std::vector<std::string> beforePresent(device.log.begin(), device.log.end() - 1);
+    EXPECT_EQ(otherDevice.log, beforePresent);
+    EXPECT_EQ(device.draws.size(), otherDevice.draws.size());
+}
+
 struct SpinCase {
     const char* name;
     float startAngle;
