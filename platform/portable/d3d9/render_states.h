@@ -20,7 +20,8 @@ constexpr DWORD kSamplerCount = 8;
 constexpr DWORD kSamplerStateCount = 14;
 
 // Render, stage and sampler states that are not in the declared enums but
-// have defaults the device keeps and the draw reads.
+// have defaults the device keeps (and some the draw reads), by their
+// documented numbers.
 namespace extra {
 constexpr DWORD kShadeMode = 9;
 constexpr DWORD kLastPixel = 16;

@@ -40,7 +40,7 @@ struct GlyphImage {
 
 class FontFace {
 public:
-    // Null only when there is no usable font at all.
+    // Null only when there is no usable font at all, or for a size past 4096 pixels.
     static std::unique_ptr<FontFace> Create(const FontRequest& request);
     ~FontFace();
     FontFace(const FontFace&) = delete;
