@@ -15,9 +15,9 @@ constexpr UINT BatchVertexLimit = 294;
 
 // 0.3f times the height, rounded to float, then up: 10 x 0.3f lies a hair
 // above 3 and rounds to 3.0f, 50 x 0.3f a hair above 15 and rounds to
-// 15.000001f. The product of two floats is exact in any wider format, so the
-// store through a volatile float rounds it once, the same with SSE as in the
-// 80-bit registers of x87.
+// 15.000001f. The product of two floats is exact in a double and in x87's
+// 80-bit registers, so the store through a volatile float rounds it once,
+// the same with SSE as with x87.
 UINT MarginForHeight(LONG height)
 {
     volatile float product = static_cast<float>(height) * 0.3f;
