@@ -65,7 +65,7 @@ HRESULT RecordingVertexBuffer::Unlock()
 RecordingTexture::RecordingTexture(RecordingDevice& d, UINT w, UINT h, UINT l, DWORD u, D3DFORMAT f, D3DPOOL p)
     : device(d), width(w), height(h), levels(l), usage(u), format(f), pool(p)
 {
-    pitch = static_cast<INT>(width * BytesPerTexel());
+    pitch = static_cast<INT>(width * BytesPerTexel() + d.texturePitchPadding);
     bytes.assign(static_cast<size_t>(pitch) * height, 0);
 }
 
@@ -304,9 +304,12 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLO
     return S_OK;
 }
 
+// Scenes refuse what Direct3D 9 refuses: nesting, ending none, presenting
+// inside one and drawing outside one.
 HRESULT RecordingDevice::BeginScene()
 {
     Log("BeginScene()");
+    if (inScene) return D3DERR_INVALIDCALL;
     inScene = true;
     return S_OK;
 }
@@ -314,6 +317,7 @@ HRESULT RecordingDevice::BeginScene()
 HRESULT RecordingDevice::EndScene()
 {
     Log("EndScene()");
+    if (!inScene) return D3DERR_INVALIDCALL;
     inScene = false;
     return S_OK;
 }
@@ -322,7 +326,7 @@ HRESULT RecordingDevice::Present(const RECT* sourceRect, const RECT* destRect, H
                                  const void* dirtyRegion)
 {
     Log(Call("Present", {NameOf(sourceRect), NameOf(destRect), NameOf(destWindow), NameOf(dirtyRegion)}));
-    return S_OK;
+    return inScene ? D3DERR_INVALIDCALL : S_OK;
 }
 
 HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* matrix)
@@ -408,8 +412,9 @@ HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader)
 
 HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
-    if (!logging) return S_OK;
+    if (!logging) return inScene ? S_OK : D3DERR_INVALIDCALL;
     Log(Call("DrawPrimitive", {N(type), N(startVertex), N(primitiveCount)}));
+    if (!inScene) return D3DERR_INVALIDCALL;  // logged, but nothing is drawn
     Draw draw{type, startVertex, primitiveCount, {}};
     UINT vertexCount = primitiveCount;
     if (type == D3DPT_TRIANGLELIST) vertexCount = primitiveCount * 3;
@@ -427,6 +432,7 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, 
 HRESULT RecordingDevice::BeginStateBlock()
 {
     Log("BeginStateBlock()");
+    if (recording) return D3DERR_INVALIDCALL;
     stateBlocks.push_back(std::make_unique<RecordingStateBlock>(*this));
     stateBlocks.back()->name = "sb" + N(stateBlocks.size());
     recording = stateBlocks.back().get();

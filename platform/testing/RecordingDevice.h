@@ -18,6 +18,9 @@
 //   vb1.Unlock()
 //   tex1.LockRect(0, 0)                   level, flags
 //   sb1.Capture()   sb1.Apply()
+// Calls that Direct3D 9 refuses fail here too (and are still logged): a
+// nested BeginScene or BeginStateBlock, EndScene outside a scene, Present
+// inside one, DrawPrimitive outside one (no draw is kept).
 // Objects are owned by the device (or FakeDirect3D); Release only counts, so
 // a test can read a resource's reference count after the code released it.
 #pragma once
@@ -193,6 +196,9 @@ public:
     HRESULT getDirect3DResult = S_OK;
     HRESULT getRenderTargetResult = S_OK;
     HRESULT checkDeviceFormatResult = S_OK;  // answered by the IDirect3D9 that GetDirect3D returns
+    // Bytes added to each row of the textures it makes from now on: drivers
+    // may pad rows, so a locked row is Pitch bytes long, not width x texel.
+    UINT texturePitchPadding = 0;
 
     // Resources it made, in creation order
     std::vector<std::unique_ptr<RecordingVertexBuffer>> vertexBuffers;

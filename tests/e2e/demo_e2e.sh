@@ -38,6 +38,14 @@ wait_exit() {
 
 shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
 
+# Holds a key down in the demo's window for one second.
+hold_key() {
+  xdotool keydown --window "$window" "$1"
+  sleep 1
+  xdotool keyup --window "$window" "$1"
+  sleep 0.2
+}
+
 inside_xvfb() {
   case "$case_name" in
   escape)
@@ -64,20 +72,26 @@ inside_xvfb() {
   camera)
     start_demo
     sleep 2
-    shot "$out/before.png"
-    before=$(brightness "$out/before.png")
-    xdotool keydown --window "$window" w
-    sleep 1
-    xdotool keyup --window "$window" w
-    sleep 0.2
-    shot "$out/after.png"
-    after=$(brightness "$out/after.png")
+    # Backing off with S first leaves the whole scene in view at 50 units;
+    # W then flies it back to 30. (From the start point, W takes the bombs
+    # out of the 90-degree view and the nearest sprites grow past the
+    # largest point size, so their brightness says little.)
+    shot "$out/start.png"
+    hold_key s
+    shot "$out/far.png"
+    hold_key w
+    shot "$out/near.png"
+    start=$(brightness "$out/start.png")
+    far=$(brightness "$out/far.png")
+    near=$(brightness "$out/near.png")
     xdotool key --window "$window" Escape
     wait_exit 20
-    echo "mean brightness before W: $before, after one second of W: $after"
-    # Flying 20 units toward the scene makes the sprites much larger.
-    awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > 1.5 * b) }' ||
-      fail "holding W did not bring the scene closer ($before -> $after)"
+    echo "mean brightness at the start: $start, after one second of S: $far, then one second of W: $near"
+    # Twenty units make the sprites much smaller, then as much larger again.
+    awk -v s="$start" -v f="$far" 'BEGIN { exit !(s > 1.5 * f) }' ||
+      fail "holding S did not take the scene away ($start -> $far)"
+    awk -v f="$far" -v n="$near" 'BEGIN { exit !(n > 1.5 * f) }' ||
+      fail "holding W did not bring the scene closer ($far -> $near)"
     [[ $status -eq 0 ]] || fail "exit code $status"
     ;;
   scene)

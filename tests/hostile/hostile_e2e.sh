@@ -136,6 +136,29 @@ no_font)
   # The counter's font cannot be made: set-up fails with no box of its own.
   expect_boxes FONTCONFIG_FILE="$out/empty-fonts.conf" -- "Error: Setup() - FAILED"
   ;;
+dejavu_only)
+  # The one font on the machine is DejaVu Sans, nothing like "Times New
+  # Roman": the closest font is taken, as GDI's font mapper does, and the
+  # demo runs and draws its counter.
+  dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  [[ -f "$dejavu" ]] || fail "$dejavu is missing (Debian package fonts-dejavu-core)"
+  mkdir -p "$out/fonts" "$out/font-cache"
+  cp "$dejavu" "$out/fonts/"
+  printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+    "$out/fonts" "$out/font-cache" >"$out/dejavu.conf"
+  chmod -R a+rX "$out/fonts" "$out/dejavu.conf"
+  start FONTCONFIG_FILE="$out/dejavu.conf"
+  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  sleep 3
+  import -window root -crop 800x600+0+0 +repage "$out/dejavu.png"
+  kill -0 "$pid" 2>/dev/null || fail "the demo ended: $(cat "$out/stderr")"
+  [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
+  check_scene_picture "$out/dejavu.png"
+  xdotool key --window "$window" Escape
+  wait_exit 50
+  [[ $status -eq 0 ]] || fail "exit code $status"
+  no_window_left
+  ;;
 resource_missing)
   rm -rf "$work/Resource"
   expect_boxes -- "${sprite_fails[@]}"

@@ -269,7 +269,7 @@ HRESULT Device::Initialise(SDL_Window* window)
     SDL_GL_SetSwapInterval(immediate ? 0 : 1);  // refused under some X servers: harmless
 
     const D3DVIEWPORT9 full{0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
-    current_.SetDefaults(parameters_.EnableAutoDepthStencil != 0, maxPointSize_, full);
+    current_.SetDefaults(parameters_.EnableAutoDepthStencil != 0, full);
 
     // The back buffer starts black, the depth buffer far.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -1048,6 +1048,10 @@ HRESULT Device::EndScene()
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
 {
+    // Direct3D 9 refuses to present the back buffer while a scene draws into it.
+    if (inScene_) {
+        return D3DERR_INVALIDCALL;
+    }
     if (!MakeCurrent()) {
         return D3DERR_DEVICELOST;
     }

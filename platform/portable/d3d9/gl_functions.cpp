@@ -64,4 +64,19 @@ void CheckErrors([[maybe_unused]] const char* operation)
 #endif
 }
 
+void DiscardErrors([[maybe_unused]] const char* operation)
+{
+    // One flag per kind of error: a few calls clear them all. The bound
+    // keeps a lost context, which may report forever, from holding us here.
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) {
+            break;
+        }
+#ifndef NDEBUG
+        std::fprintf(stderr, "OpenGL error 0x%04X pending before %s\n", error, operation);
+#endif
+    }
+}
+
 }  // namespace platform::d3d9::gl

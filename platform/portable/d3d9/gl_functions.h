@@ -108,4 +108,8 @@ bool LoadFunctions();
 // the operation that raised it. Compiled out otherwise.
 void CheckErrors(const char* operation);
 
+// Clears GL's error flags in every build (reporting them as CheckErrors
+// does), so that a check after the next calls sees only their errors.
+void DiscardErrors(const char* operation);
+
 }  // namespace platform::d3d9::gl

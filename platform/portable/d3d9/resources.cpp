@@ -22,6 +22,8 @@ Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT
         l.bytes.assign(std::size_t(l.width) * l.height * format_->bytesPerTexel, 0);
         levels_.push_back(std::move(l));
     }
+    // Errors of earlier, unrelated calls must not count against this texture.
+    DiscardErrors("CreateTexture");
     glGenTextures(1, &name_);
     device_.TextureUploadBinding(name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -104,6 +106,7 @@ VertexBuffer::VertexBuffer(Device& device, UINT length, DWORD usage)
       shadow_(length, 0),
       usage_((usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW)
 {
+    DiscardErrors("CreateVertexBuffer");
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), shadow_.data(), usage_);

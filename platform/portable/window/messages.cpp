@@ -1,5 +1,7 @@
 // The per-thread message queue, the translation of SDL events into window
-// messages, and the asynchronous key state those events feed.
+// messages, and the asynchronous key state those events feed. Events are
+// pumped where the message loop asks for messages (PeekMessageA), once per
+// pass; GetAsyncKeyState only reads what that left.
 #include "window_internal.h"
 
 #include <SDL.h>
@@ -192,9 +194,9 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey)
     if (virtualKey < 0 || virtualKey >= static_cast<int>(keys.size())) {
         return 0;
     }
-    // Events pumped here land in the queue as messages, so PeekMessageA
-    // still sees them; a key held across frames stays down.
-    PumpNativeEvents();
+    // The key table as the message loop's last PeekMessageA left it: a
+    // frame polls a dozen keys, and pumping for each would cost a round
+    // trip to the window system every time.
     KeyState& state = keys[static_cast<size_t>(virtualKey)];
     uint16_t bits = static_cast<uint16_t>((state.down ? 0x8000u : 0u) | (state.pressedSinceQuery ? 1u : 0u));
     state.pressedSinceQuery = false;
