@@ -5,8 +5,8 @@
 set -euo pipefail
 
 # xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
-# core X fonts; without them no box appears. Apt only pulls it in as a
-# recommendation, and recommendations are not installed here.
+# core X fonts; without them no box appears. The X server only recommends
+# them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth imagemagick xdotool tesseract-ocr)
