@@ -78,7 +78,7 @@ wait_exit() {
 
 # Every path under $1 (itself included) with its mode, size and exact change
 # times. Not "ls -la": its ".." line shows the parent, where this script
-# writes, to the minute.
+# writes (a directory's size grows with its entries on tmpfs).
 tree_state() { find "$1" -printf '%p %M %s %T@ %C@\n' | sort; }
 
 no_window_left() {
