@@ -28,7 +28,7 @@ cleanup() {
   for link in /proc/[0-9]*/root; do
     pid=${link#/proc/}
     pid=${pid%/root}
-    [[ "$(readlink "$link" 2>/dev/null)" == "$root"* ]] && kill -9 "$pid" 2>/dev/null
+    case "$(readlink "$link" 2>/dev/null)" in "$root" | "$root"/*) kill -9 "$pid" 2>/dev/null ;; esac
   done
   sleep 0.5
   local mount
@@ -42,10 +42,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# This machine's apt sources: the Debian ones, as the fresh machine has them.
+# This machine's apt sources for the Debian archive, as a fresh machine has
+# them; third-party ones would need keys the new root does not have.
 sources=()
 for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [[ -s "$file" ]] && grep -qE '^[^#]*(deb\.debian\.org|debian)' "$file" && sources+=("$file")
+  [[ -s "$file" ]] && grep -qE '^[^#]*(URIs:|deb )[^#]*(debian\.org|/debian)' "$file" && sources+=("$file")
 done
 [[ ${#sources[@]} -gt 0 ]] || { echo "fresh_check: no Debian apt sources found in /etc/apt" >&2; exit 2; }
 
@@ -68,9 +69,9 @@ bootstrap() {
   rm -rf "$root"
   mmdebstrap --variant=minbase --mode=root bookworm "$root" "${sources[@]}" || return 1
   git clone -q "$repo" "$root/root/project" && git -C "$root/root/project" checkout -q --detach "$head" || return 1
-  mount -t proc proc "$root/proc"
-  mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
-  mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+  mount -t proc proc "$root/proc" &&
+    mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" &&
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 }
 
 # The environment of a root shell on a machine without a display.
