@@ -4,8 +4,11 @@
 #   deps.sh test     everything the tests need, including the Windows cross build
 set -euo pipefail
 
+# xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
+# core X fonts; without them no box appears. The X server only recommends
+# them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 libgtest-dev libgmock-dev
+  libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth imagemagick xdotool tesseract-ocr)
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
   libclang-rt-14-dev x11-utils)
@@ -27,4 +30,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Through env: sudo drops the caller's environment. Debconf's warnings on a
+# fresh system (no apt-utils, no terminal) say nothing about the install.
+$sudo env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -26,7 +26,15 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cma
 cmake --build build-windows -j2
 rm -rf build-windows/package
 cmake --install build-windows --prefix build-windows/package/Direct3D9App >/dev/null
-imports=$(i686-w64-mingw32-objdump -p build-windows/package/Direct3D9App/Direct3D9App.exe | grep 'DLL Name' | tr -d '\t')
+# Only built and checked here: these machines run no 32-bit code (see README).
+exe=build-windows/package/Direct3D9App/Direct3D9App.exe
+headers=$(i686-w64-mingw32-objdump -p "$exe")
+grep -q 'file format pei-i386' <<<"$headers" || { echo "Direct3D9App.exe is not an i386 PE image" >&2; exit 1; }
+grep -qE '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || { echo "Direct3D9App.exe is not PE32" >&2; exit 1; }
+grep -qE '^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)' <<<"$headers" ||
+  { echo "Direct3D9App.exe is not a GUI-subsystem program" >&2; exit 1; }
+echo "Direct3D9App.exe: PE32 (i386), Windows GUI subsystem"
+imports=$(grep 'DLL Name' <<<"$headers" | tr -d '\t')
 echo "$imports"
 for dll in d3d9.dll d3dx9_43.dll WINMM.dll GDI32.dll; do
   grep -qi "DLL Name: $dll" <<<"$imports" || { echo "Direct3D9App.exe does not import $dll" >&2; exit 1; }

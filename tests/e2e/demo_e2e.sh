@@ -38,14 +38,6 @@ wait_exit() {
 
 shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
 
-# Holds a key down in the demo's window for one second.
-hold_key() {
-  xdotool keydown --window "$window" "$1"
-  sleep 1
-  xdotool keyup --window "$window" "$1"
-  sleep 0.2
-}
-
 inside_xvfb() {
   case "$case_name" in
   escape)
@@ -58,7 +50,7 @@ inside_xvfb() {
     # The background is cleared to black: most of the picture stays dark.
     dark=$(convert "$out/escape.png" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
     awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }' || fail "the picture is not mostly black (dark share $dark)"
-    xdotool key --window "$window" Escape
+    "$tools/x11_key.sh" "$window" Escape
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
     ;;
@@ -70,28 +62,35 @@ inside_xvfb() {
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
   camera)
+    # The distance flown is 20 units a second of however long the key stays
+    # down, which a loaded machine stretches. Backing away first keeps the
+    # camera on the side of the scene where the picture only dims with
+    # distance; flying into the scene instead brightens it, then darkens it
+    # again once the camera is among and past the sprites.
+    hold() {
+      xdotool keydown --window "$window" "$1"
+      sleep 1
+      xdotool keyup --window "$window" "$1"
+      sleep 0.2
+    }
     start_demo
     sleep 2
-    # Backing off with S first leaves the whole scene in view at 50 units;
-    # W then flies it back to 30. (From the start point, W takes the bombs
-    # out of the 90-degree view and the nearest sprites grow past the
-    # largest point size, so their brightness says little.)
     shot "$out/start.png"
-    hold_key s
-    shot "$out/far.png"
-    hold_key w
-    shot "$out/near.png"
-    start=$(brightness "$out/start.png")
-    far=$(brightness "$out/far.png")
-    near=$(brightness "$out/near.png")
-    xdotool key --window "$window" Escape
+    hold s
+    shot "$out/back.png"
+    hold w
+    shot "$out/forward.png"
+    "$tools/x11_key.sh" "$window" Escape
     wait_exit 20
-    echo "mean brightness at the start: $start, after one second of S: $far, then one second of W: $near"
-    # Twenty units make the sprites much smaller, then as much larger again.
-    awk -v s="$start" -v f="$far" 'BEGIN { exit !(s > 1.5 * f) }' ||
-      fail "holding S did not take the scene away ($start -> $far)"
-    awk -v f="$far" -v n="$near" 'BEGIN { exit !(n > 1.5 * f) }' ||
-      fail "holding W did not bring the scene closer ($far -> $near)"
+    start=$(brightness "$out/start.png")
+    back=$(brightness "$out/back.png")
+    forward=$(brightness "$out/forward.png")
+    echo "mean brightness at the start: $start, after a second of S: $back, then a second of W: $forward"
+    # Twenty units further away the sprites are smaller and fewer are on screen.
+    awk -v s="$start" -v b="$back" 'BEGIN { exit !(b < 0.75 * s) }' ||
+      fail "holding S did not take the camera away from the scene ($start -> $back)"
+    awk -v b="$back" -v f="$forward" 'BEGIN { exit !(f > 1.5 * b) }' ||
+      fail "holding W did not bring the scene closer ($back -> $forward)"
     [[ $status -eq 0 ]] || fail "exit code $status"
     ;;
   scene)
@@ -100,7 +99,7 @@ inside_xvfb() {
     shot "$out/scene.png"
     sleep 1
     shot "$out/later.png"
-    xdotool key --window "$window" Escape
+    "$tools/x11_key.sh" "$window" Escape
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status"
     check_scene_picture "$out/scene.png"
@@ -134,9 +133,11 @@ fi
 
 if [[ "$case_name" == display_lost ]]; then
   # The X server goes away under the running program: it must end, not hang.
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 2>/dev/null)
+  # Our own server, killed by its process id: another Xvfb on the machine
+  # (a parallel test, another user) is none of our business.
+  exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
+  server=$!
   read -r -t 10 number <&3 || fail "Xvfb did not start"
-  server=$(pgrep -n -x Xvfb)
   (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
   pid=$!
   DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||

@@ -76,6 +76,11 @@ wait_exit() {
   pid=""
 }
 
+# Every path under $1 (itself included) with its mode, size and exact change
+# times. Not "ls -la": its ".." line shows the parent, where this script
+# writes (a directory's size grows with its entries on tmpfs).
+tree_state() { find "$1" -printf '%p %M %s %T@ %C@\n' | sort; }
+
 no_window_left() {
   local left
   left=$(xwininfo -root -tree | grep -E '"(Direct3D9App|Error|PSystem)":')
@@ -193,15 +198,15 @@ sprite_huge)
 readonly_cwd)
   unprivileged || { echo "SKIP: running as root without setpriv, every directory is writable"; exit 0; }
   chmod 555 "$work" "$work/Resource"
-  before=$(ls -laR "$work")
+  before=$(tree_state "$work")
   start
   window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
   sleep 2
-  xdotool key --window "$window" Escape
+  "$e2e/../../tools/x11_key.sh" "$window" Escape
   wait_exit 50
   [[ $status -eq 0 ]] || fail "exit code $status"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
-  [[ "$(ls -laR "$work")" == "$before" ]] || fail "the working directory changed"
+  [[ "$(tree_state "$work")" == "$before" ]] || fail "the working directory changed"
   no_window_left
   ;;
 stopped)
@@ -217,7 +222,7 @@ stopped)
   import -window root -crop 800x600+0+0 +repage "$out/after.png"
   kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
   check_scene_picture "$out/after.png"
-  xdotool key --window "$window" Escape
+  "$e2e/../../tools/x11_key.sh" "$window" Escape
   wait_exit 50
   [[ $status -eq 0 ]] || fail "exit code $status"
   no_window_left
