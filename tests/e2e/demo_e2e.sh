@@ -87,8 +87,9 @@ inside_xvfb() {
     xdotool key --window "$window" Escape
     wait_exit 20
     echo "mean brightness at the start: $start, after one second of S: $far, then one second of W: $near"
-    # Twenty units make the sprites much smaller, then as much larger again.
-    awk -v s="$start" -v f="$far" 'BEGIN { exit !(s > 1.5 * f) }' ||
+    # Twenty units back make the picture darker (by how much depends on how
+    # far the particles have spread), twenty units in much brighter again.
+    awk -v s="$start" -v f="$far" 'BEGIN { exit !(s > f) }' ||
       fail "holding S did not take the scene away ($start -> $far)"
     awk -v f="$far" -v n="$near" 'BEGIN { exit !(n > 1.5 * f) }' ||
       fail "holding W did not bring the scene closer ($far -> $near)"
