@@ -135,9 +135,12 @@ fi
 
 if [[ "$case_name" == display_lost ]]; then
   # The X server goes away under the running program: it must end, not hang.
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 2>/dev/null)
+  # Our own server by its process id: the newest Xvfb on the machine may
+  # belong to another test.
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 2>/dev/null)
+  server=$!
   read -r -t 10 number <&3 || fail "Xvfb did not start"
-  server=$(pgrep -n -x Xvfb)
+  [[ "$(ps -o comm= -p "$server")" == Xvfb ]] || fail "process $server is not the Xvfb started here"
   (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
   pid=$!
   DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
