@@ -324,4 +324,20 @@ void DeviceResource<Interface>::Unbind()
     }
 }
 
+template <class Resource>
+void Device::Rebind(Resource*& slot, Resource* value)
+{
+    if (slot == value) {
+        return;
+    }
+    if (value) {
+        value->Bind();
+    }
+    Resource* old = slot;
+    slot = value;
+    if (old) {
+        old->Unbind();
+    }
+}
+
 }  // namespace platform::d3d9
