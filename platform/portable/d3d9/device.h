@@ -16,6 +16,13 @@
 // Direct3D's point scaling. Not drawn (values kept): lighting (lit vertices
 // take their diffuse colour as it is), fog, stencil, clip planes, vertex
 // blending.
+//
+// Where Device is defined: device.cpp (creation, context, queries, scenes),
+// back_buffer.cpp (the window or framebuffer object drawn into, Clear,
+// Present, read-back), state_setters.cpp (Set*), state_block.cpp,
+// resources.cpp (CreateTexture, CreateVertexBuffer), draw_states.cpp and
+// draw_primitive.cpp (the draw call). What differs between OpenGL flavours
+// is behind gl_flavour.h.
 #pragma once
 
 #include "d3d9_api.h"
