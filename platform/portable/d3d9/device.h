@@ -16,6 +16,13 @@
 // Direct3D's point scaling. Not drawn (values kept): lighting (lit vertices
 // take their diffuse colour as it is), fog, stencil, clip planes, vertex
 // blending.
+//
+// Where Device is defined: device.cpp (creation, context, queries, scenes),
+// back_buffer.cpp (the window or framebuffer object drawn into, Clear,
+// Present, read-back), state_setters.cpp (Set*), state_block.cpp,
+// resources.cpp (CreateTexture, CreateVertexBuffer), draw_states.cpp and
+// draw_primitive.cpp (the draw call). What differs between OpenGL flavours
+// is behind gl_flavour.h.
 #pragma once
 
 #include "d3d9_api.h"
@@ -26,8 +33,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-struct SDL_Window;
 
 namespace platform::d3d9 {
 
@@ -212,7 +217,7 @@ public:
 private:
     Device(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, const D3DPRESENT_PARAMETERS& parameters);
     ~Device() override;
-    HRESULT Initialise(SDL_Window* window);
+    HRESULT Initialise();
     // Whether the window's own framebuffer has the colour, depth and stencil
     // bits the presentation parameters ask for.
     bool WindowFramebufferFits();
@@ -271,7 +276,7 @@ private:
     D3DPRESENT_PARAMETERS parameters_;
     BackBufferSurface backBuffer_;
 
-    void* context_ = nullptr;  // SDL_GLContext
+    void* context_ = nullptr;  // the flavour's context
     bool contextUsable_ = false;
     bool windowFits_ = false;    // the window's framebuffer can be the back buffer
     bool windowTarget_ = false;  // drawing into it now
@@ -331,6 +336,22 @@ void DeviceResource<Interface>::Unbind()
 {
     if (binds_ > 0 && --binds_ == 0 && refs_ == 0) {
         delete this;
+    }
+}
+
+template <class Resource>
+void Device::Rebind(Resource*& slot, Resource* value)
+{
+    if (slot == value) {
+        return;
+    }
+    if (value) {
+        value->Bind();
+    }
+    Resource* old = slot;
+    slot = value;
+    if (old) {
+        old->Unbind();
     }
 }
 

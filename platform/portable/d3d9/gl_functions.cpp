@@ -1,6 +1,6 @@
 #include "gl_functions.h"
 
-#include <SDL.h>
+#include "gl_flavour.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +24,7 @@ bool HasClipControl()
     if (major > 4 || (major == 4 && minor >= 5)) {
         return true;
     }
-    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(SDL_GL_GetProcAddress("glGetStringi"));
+    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(flavour::ProcAddress("glGetStringi"));
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; getStringi && i < count; ++i) {
@@ -42,7 +42,7 @@ bool LoadFunctions()
 {
     bool complete = true;
 #define D3D9_GL_LOAD(type, name)                                            \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));            \
+    name = reinterpret_cast<type>(flavour::ProcAddress(#name));            \
     if (!name) {                                                            \
         std::fprintf(stderr, "Direct3D 9 over OpenGL: no %s\n", #name);     \
         complete = false;                                                   \
@@ -50,7 +50,7 @@ bool LoadFunctions()
     D3D9_GL_FUNCTIONS(D3D9_GL_LOAD)
 #undef D3D9_GL_LOAD
     glClipControl = complete && HasClipControl()
-                        ? reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"))
+                        ? reinterpret_cast<PFNGLCLIPCONTROLPROC>(flavour::ProcAddress("glClipControl"))
                         : nullptr;
     return complete;
 }

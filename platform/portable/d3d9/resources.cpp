@@ -1,10 +1,10 @@
-// Textures and vertex buffers: CPU copies the caller locks and writes, sent
-// to their GL objects on unlock.
+// Textures and vertex buffers: their creation, CPU copies the caller locks and writes,
+// sent to GL on unlock. Not here: binding them for drawing (state_setters, draw_primitive).
 #include "device.h"
 #include "formats.h"
+#include "gl_flavour.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform::d3d9 {
 
@@ -155,29 +155,82 @@ HRESULT VertexBuffer::Unlock()
     if ((lockFlags_ & D3DLOCK_READONLY) || lockSize_ == 0 || !device_.MakeCurrent()) {
         return D3D_OK;
     }
-    const GLintptr offset = static_cast<GLintptr>(lockOffset_);
-    const GLsizeiptr size = static_cast<GLsizeiptr>(lockSize_);
-    const BYTE* bytes = shadow_.data() + lockOffset_;
     glBindBuffer(GL_ARRAY_BUFFER, name_);
-    if (lockFlags_ & D3DLOCK_DISCARD) {
-        // Fresh storage: draws still reading the old contents keep them.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow_.size()), nullptr, usage_);
-        glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
-    } else if (lockFlags_ & D3DLOCK_NOOVERWRITE) {
-        // The caller promises not to touch what earlier draws read: no wait.
-        void* target = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
-                                        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-        if (target) {
-            std::memcpy(target, bytes, static_cast<std::size_t>(size));
-            glUnmapBuffer(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
-        }
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
-    }
+    flavour::UploadVertices(shadow_.data(), Length(), lockOffset_, lockSize_, lockFlags_, usage_);
     CheckErrors("Unlock");
     return D3D_OK;
+}
+
+// ---------------------------------------------------------------- creation
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usage*/, D3DFORMAT format,
+                              D3DPOOL /*pool*/, IDirect3DTexture9** texture, HANDLE* sharedHandle)
+{
+    if (!texture) {
+        return D3DERR_INVALIDCALL;
+    }
+    *texture = nullptr;
+    if (sharedHandle || width == 0 || height == 0 || width > maxTextureSize_ || height > maxTextureSize_) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!FindTextureFormat(format)) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT chain = 1;
+    for (UINT size = std::max(width, height); size > 1; size >>= 1) {
+        ++chain;
+    }
+    if (levels == 0 || levels > chain) {
+        levels = chain;
+    }
+    if (!MakeCurrent()) {
+        return D3DERR_DEVICELOST;
+    }
+    auto* created = new Texture(*this, width, height, levels, format);
+    if (!created->Created()) {
+        created->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *texture = created;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD /*fvf*/, D3DPOOL /*pool*/,
+                                   IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle)
+{
+    if (!vertexBuffer) {
+        return D3DERR_INVALIDCALL;
+    }
+    *vertexBuffer = nullptr;
+    if (sharedHandle || length == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!MakeCurrent()) {
+        return D3DERR_DEVICELOST;
+    }
+    auto* created = new VertexBuffer(*this, length, usage);
+    if (created->Name() == 0) {
+        created->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *vertexBuffer = created;
+    return D3D_OK;
+}
+
+void Device::TextureUploadBinding(GLuint texture)
+{
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    applied_.texture0 = texture;
+    dirty_ |= kDirtyTextures;
+}
+
+void Device::TextureDeleted(GLuint texture)
+{
+    if (applied_.texture0 == texture) {
+        applied_.texture0 = 0;
+        dirty_ |= kDirtyTextures;
+    }
 }
 
 }  // namespace platform::d3d9
