@@ -23,6 +23,8 @@ start_demo() {
 }
 
 # Waits up to $1 tenths of a second for the program to end; sets status.
+# The bound only tells a hang from an exit: a sanitizer build under load
+# can take seconds to tear down and scan for leaks.
 wait_exit() {
   for _ in $(seq "$1"); do
     kill -0 "$pid" 2>/dev/null || break
@@ -51,14 +53,14 @@ inside_xvfb() {
     dark=$(convert "$out/escape.png" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
     awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }' || fail "the picture is not mostly black (dark share $dark)"
     "$tools/x11_key.sh" "$window" Escape
-    wait_exit 20
+    wait_exit 200
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
     ;;
   close)
     start_demo
     sleep 0.5
     /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
-    wait_exit 20
+    wait_exit 200
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
   camera)
@@ -81,7 +83,7 @@ inside_xvfb() {
     hold w
     shot "$out/forward.png"
     "$tools/x11_key.sh" "$window" Escape
-    wait_exit 20
+    wait_exit 200
     start=$(brightness "$out/start.png")
     back=$(brightness "$out/back.png")
     forward=$(brightness "$out/forward.png")
@@ -101,7 +103,7 @@ inside_xvfb() {
     sleep 1
     shot "$out/later.png"
     "$tools/x11_key.sh" "$window" Escape
-    wait_exit 20
+    wait_exit 200
     [[ $status -eq 0 ]] || fail "exit code $status"
     check_scene_picture "$out/scene.png"
     check_quadrants "$out/scene.png"
