@@ -2,10 +2,7 @@
 // clearing, drawing and presenting.
 #include "device.h"
 #include "formats.h"
-
-#include "../window/native_window.h"
-
-#include <SDL.h>
+#include "gl_flavour.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,26 +161,18 @@ Device::Device(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, const D3DPRESE
 Device* Device::Create(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS& parameters,
                        HRESULT* result)
 {
-    if (!platform::window::EnsureVideo()) {
-        *result = D3DERR_NOTAVAILABLE;
-        return nullptr;
-    }
-    SDL_Window* native = platform::window::NativeWindow(window);
-    if (!native) {
-        *result = D3DERR_INVALIDCALL;
+    int w = 0;
+    int h = 0;
+    *result = flavour::CheckWindow(window, &w, &h);
+    if (FAILED(*result)) {
         return nullptr;
     }
     // A windowed back buffer of size 0 takes the window's size.
-    if (parameters.BackBufferWidth == 0 || parameters.BackBufferHeight == 0) {
-        int w = 0;
-        int h = 0;
-        SDL_GetWindowSize(native, &w, &h);
-        if (parameters.BackBufferWidth == 0) {
-            parameters.BackBufferWidth = static_cast<UINT>(std::max(w, 1));
-        }
-        if (parameters.BackBufferHeight == 0) {
-            parameters.BackBufferHeight = static_cast<UINT>(std::max(h, 1));
-        }
+    if (parameters.BackBufferWidth == 0) {
+        parameters.BackBufferWidth = static_cast<UINT>(std::max(w, 1));
+    }
+    if (parameters.BackBufferHeight == 0) {
+        parameters.BackBufferHeight = static_cast<UINT>(std::max(h, 1));
     }
     if (parameters.BackBufferFormat == D3DFMT_UNKNOWN && parameters.Windowed) {
         parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -201,7 +190,7 @@ Device* Device::Create(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, D3DPRE
         parameters.BackBufferCount = 1;
     }
     Device* device = new Device(direct3d, type, window, parameters);
-    *result = device->Initialise(native);
+    *result = device->Initialise();
     if (FAILED(*result)) {
         device->Release();
         return nullptr;
@@ -209,18 +198,10 @@ Device* Device::Create(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, D3DPRE
     return device;
 }
 
-HRESULT Device::Initialise(SDL_Window* window)
+HRESULT Device::Initialise()
 {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    context_ = SDL_GL_CreateContext(window);
-    if (!context_) {
-        std::fprintf(stderr, "Direct3D 9 over OpenGL: no OpenGL 3.3 core context: %s\n", SDL_GetError());
-        return D3DERR_NOTAVAILABLE;
-    }
-    if (SDL_GL_MakeCurrent(window, context_) != 0 || !LoadFunctions()) {
+    context_ = flavour::CreateContext(window_);
+    if (!context_ || !LoadFunctions()) {
         return D3DERR_NOTAVAILABLE;
     }
     contextUsable_ = true;
@@ -243,7 +224,7 @@ HRESULT Device::Initialise(SDL_Window* window)
     windowFits_ = WindowFramebufferFits();
     int drawableWidth = 0;
     int drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    flavour::DrawableSize(window_, &drawableWidth, &drawableHeight);
     const bool intoWindow = windowFits_ && drawableWidth == width && drawableHeight == height;
     if (!intoWindow && !CreateFramebuffer()) {
         std::fprintf(stderr, "Direct3D 9 over OpenGL: the back buffer is not complete\n");
@@ -266,7 +247,7 @@ HRESULT Device::Initialise(SDL_Window* window)
     UseTarget(intoWindow);
 
     const bool immediate = parameters_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
-    SDL_GL_SetSwapInterval(immediate ? 0 : 1);  // refused under some X servers: harmless
+    flavour::SetSwapInterval(!immediate);
 
     const D3DVIEWPORT9 full{0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
     current_.SetDefaults(parameters_.EnableAutoDepthStencil != 0, maxPointSize_, full);
@@ -395,8 +376,7 @@ Device::~Device()
         glDeleteFramebuffers(1, &framebuffer_);
     }
     if (context_) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        flavour::DeleteContext(context_);
     }
     direct3d_.Release();
 }
@@ -415,13 +395,7 @@ bool Device::MakeCurrent()
     if (!contextUsable_) {
         return false;
     }
-    if (SDL_GL_GetCurrentContext() == context_) {
-        return true;
-    }
-    SDL_Window* window = platform::window::NativeWindow(window_);
-    // Without its window the context can still be used where GL allows a
-    // context without a surface (EGL); otherwise its objects go with it.
-    if (SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_)) != 0) {
+    if (!flavour::MakeCurrent(window_, context_)) {
         contextUsable_ = false;
         return false;
     }
@@ -460,14 +434,7 @@ HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode)
     mode->Height = parameters_.BackBufferHeight;
     mode->RefreshRate = 0;
     mode->Format = D3DFMT_X8R8G8B8;
-    SDL_Window* window = platform::window::NativeWindow(window_);
-    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(std::max(display, 0), &desktop) == 0) {
-        mode->Width = static_cast<UINT>(desktop.w);
-        mode->Height = static_cast<UINT>(desktop.h);
-        mode->RefreshRate = static_cast<UINT>(std::max(desktop.refresh_rate, 0));
-    }
+    flavour::DisplayMode(window_, mode);
     return D3D_OK;
 }
 
@@ -1046,13 +1013,11 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (!MakeCurrent()) {
         return D3DERR_DEVICELOST;
     }
-    SDL_Window* window = platform::window::NativeWindow(window_);
-    if (!window) {
-        return D3DERR_DEVICELOST;
-    }
     int drawableWidth = 0;
     int drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    if (!flavour::DrawableSize(window_, &drawableWidth, &drawableHeight)) {
+        return D3DERR_DEVICELOST;
+    }
     const GLint width = static_cast<GLint>(parameters_.BackBufferWidth);
     const GLint height = static_cast<GLint>(parameters_.BackBufferHeight);
     const bool sameSize = drawableWidth == width && drawableHeight == height;
@@ -1067,7 +1032,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
         glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
-    SDL_GL_SwapWindow(window);
+    flavour::PresentWindow(window_);
     // A window resized since the last frame: the next frame goes where it
     // can be shown whole.
     const bool intoWindow = windowFits_ && sameSize;

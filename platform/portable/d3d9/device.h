@@ -27,8 +27,6 @@
 #include <memory>
 #include <vector>
 
-struct SDL_Window;
-
 namespace platform::d3d9 {
 
 class Device;
@@ -204,7 +202,7 @@ public:
 private:
     Device(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, const D3DPRESENT_PARAMETERS& parameters);
     ~Device() override;
-    HRESULT Initialise(SDL_Window* window);
+    HRESULT Initialise();
     // Whether the window's own framebuffer has the colour, depth and stencil
     // bits the presentation parameters ask for.
     bool WindowFramebufferFits();
@@ -263,7 +261,7 @@ private:
     D3DPRESENT_PARAMETERS parameters_;
     BackBufferSurface backBuffer_;
 
-    void* context_ = nullptr;  // SDL_GLContext
+    void* context_ = nullptr;  // the flavour's context
     bool contextUsable_ = false;
     bool windowFits_ = false;    // the window's framebuffer can be the back buffer
     bool windowTarget_ = false;  // drawing into it now

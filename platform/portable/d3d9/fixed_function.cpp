@@ -1,5 +1,7 @@
 #include "fixed_function.h"
 
+#include "gl_flavour.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -170,8 +172,8 @@ ShaderKey MakeShaderKey(const DeviceStates& states, const VertexLayout& layout, 
 
 std::string VertexShaderSource(ShaderKey key)
 {
-    std::string s =
-        "#version 330 core\n"
+    std::string s = flavour::kVertexShaderPreamble;
+    s +=
         "layout(location = 0) in vec4 a_position;\n"
         "layout(location = 1) in vec4 a_diffuse;\n"
         "layout(location = 2) in vec2 a_texCoord;\n"
@@ -218,14 +220,14 @@ std::string VertexShaderSource(ShaderKey key)
 
 std::string FragmentShaderSource(ShaderKey key)
 {
-    std::string s =
-        "#version 330 core\n"
+    std::string s = flavour::kFragmentShaderPreamble;
+    s +=
         "in vec4 v_diffuse;\n"
         "in vec2 v_texCoord;\n"
         "uniform sampler2D u_texture0;\n"
         "uniform float u_alphaReference;\n"
         "uniform vec4 u_textureFactor;\n"
-        "out vec4 o_colour;\n"
+        "layout(location = 0) out vec4 o_colour;\n"
         "void main() {\n"
         "    vec4 diffuse = v_diffuse;\n";
     const bool sprite = Bit(key, kSpriteBit);
@@ -282,7 +284,6 @@ FixedFunctionProgram* ProgramCache::Find(ShaderKey key)
         GLuint program = gl::glCreateProgram();
         gl::glAttachShader(program, vertex);
         gl::glAttachShader(program, fragment);
-        gl::glBindFragDataLocation(program, 0, "o_colour");
         gl::glLinkProgram(program);
         GLint ok = GL_FALSE;
         gl::glGetProgramiv(program, GL_LINK_STATUS, &ok);

@@ -1,5 +1,5 @@
-// The fixed-function pipeline as generated GLSL 330 programs, one per key of
-// the states that change the shader's text. Everything numeric (matrices,
+// The fixed-function pipeline as generated GLSL programs (the flavour gives
+// the version line), one per key of the states that change the shader's text. Everything numeric (matrices,
 // point sizes, alpha reference) is a uniform, so a key is compiled once.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "gl_functions.h"
 
-#include <SDL.h>
+#include "gl_flavour.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ bool LoadFunctions()
 {
     bool complete = true;
 #define D3D9_GL_LOAD(type, name)                                            \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));            \
+    name = reinterpret_cast<type>(flavour::ProcAddress(#name));            \
     if (!name) {                                                            \
         std::fprintf(stderr, "Direct3D 9 over OpenGL: no %s\n", #name);     \
         complete = false;                                                   \

@@ -1,5 +1,5 @@
-// The OpenGL 3.3 core entry points the device uses, loaded through SDL once a
-// context exists. Calls read like plain GL: glClear(...), glDrawArrays(...).
+// The OpenGL 3.3 core entry points the device uses, loaded through the
+// flavour (gl_flavour.h) once a context exists. Calls read like plain GL: glClear(...), glDrawArrays(...).
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -78,7 +78,6 @@
     X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                             \
     X(PFNGLATTACHSHADERPROC, glAttachShader)                               \
     X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                   \
-    X(PFNGLBINDFRAGDATALOCATIONPROC, glBindFragDataLocation)               \
     X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                 \
     X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                               \
     X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                     \

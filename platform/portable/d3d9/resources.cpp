@@ -2,9 +2,9 @@
 // to their GL objects on unlock.
 #include "device.h"
 #include "formats.h"
+#include "gl_flavour.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform::d3d9 {
 
@@ -152,27 +152,8 @@ HRESULT VertexBuffer::Unlock()
     if ((lockFlags_ & D3DLOCK_READONLY) || lockSize_ == 0 || !device_.MakeCurrent()) {
         return D3D_OK;
     }
-    const GLintptr offset = static_cast<GLintptr>(lockOffset_);
-    const GLsizeiptr size = static_cast<GLsizeiptr>(lockSize_);
-    const BYTE* bytes = shadow_.data() + lockOffset_;
     glBindBuffer(GL_ARRAY_BUFFER, name_);
-    if (lockFlags_ & D3DLOCK_DISCARD) {
-        // Fresh storage: draws still reading the old contents keep them.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow_.size()), nullptr, usage_);
-        glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
-    } else if (lockFlags_ & D3DLOCK_NOOVERWRITE) {
-        // The caller promises not to touch what earlier draws read: no wait.
-        void* target = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
-                                        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-        if (target) {
-            std::memcpy(target, bytes, static_cast<std::size_t>(size));
-            glUnmapBuffer(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
-        }
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
-    }
+    flavour::UploadVertices(shadow_.data(), Length(), lockOffset_, lockSize_, lockFlags_, usage_);
     CheckErrors("Unlock");
     return D3D_OK;
 }

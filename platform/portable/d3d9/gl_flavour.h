@@ -1,0 +1,81 @@
+// What the device room needs from the OpenGL it runs on, where flavours of
+// OpenGL differ. One file per flavour implements all of it:
+//   gl_flavour_desktop.cpp   OpenGL 3.3 core through an SDL window (GLSL 3.30)
+// CMake builds exactly one of them into the room (D3D9APP_GL_FLAVOUR), so
+// these are plain functions: nothing is chosen at run time.
+//
+// A flavour provides:
+//   - context and presentation: find the window and its size, create a
+//     context for it (current on return), make it current again, delete it,
+//     the size of the window's framebuffer, the swap interval, showing the
+//     finished frame (a swap, or nothing where the page shows it itself),
+//     and the display mode of the screen;
+//   - entry-point loading: the address of a GL function by name (the list
+//     is in gl_functions.h);
+//   - the shader dialect: the first lines of every generated vertex and
+//     fragment shader (version line, default precisions); the rest of the
+//     generated text is valid GLSL 3.30 core and GLSL ES 3.00 alike;
+//   - the buffer upload: sending a written range of a vertex buffer's
+//     CPU-side copy to its GL buffer.
+// Everything else the device does is common OpenGL.
+#pragma once
+
+#include "d3d9_api.h"
+#include "gl_functions.h"
+
+namespace platform::d3d9::flavour {
+
+// ---------------------------------------------------------------- context and presentation
+
+// D3D_OK with the size of the window's client area when `window` is a window
+// the device can draw into; D3DERR_NOTAVAILABLE when there is no display,
+// D3DERR_INVALIDCALL when the handle is not such a window.
+HRESULT CheckWindow(HWND window, int* width, int* height);
+
+// A GL context for drawing into `window`, current on return; null if none
+// can be made (the reason is written to standard error).
+void* CreateContext(HWND window);
+
+// Makes `context` current for `window` unless it already is; false when it
+// cannot be (the window, and with it the context's surface, has gone).
+bool MakeCurrent(HWND window, void* context);
+
+// Releases the context, current or not.
+void DeleteContext(void* context);
+
+// The size in pixels of the window's own framebuffer; false once the window
+// has gone.
+bool DrawableSize(HWND window, int* width, int* height);
+
+// Presentation waits for the display's refresh (true) or not. A flavour or a
+// window system may ignore it.
+void SetSwapInterval(bool waitForRefresh);
+
+// Shows what has been drawn into the window's framebuffer.
+void PresentWindow(HWND window);
+
+// The width, height and refresh rate of the display the window is on, in
+// *mode; false, with *mode untouched, if they cannot be learnt.
+bool DisplayMode(HWND window, D3DDISPLAYMODE* mode);
+
+// ---------------------------------------------------------------- entry points
+
+// The address of a GL function of the current context; null if absent.
+void* ProcAddress(const char* name);
+
+// ---------------------------------------------------------------- shader dialect
+
+// The first lines of every generated shader of each stage.
+extern const char kVertexShaderPreamble[];
+extern const char kFragmentShaderPreamble[];
+
+// ---------------------------------------------------------------- buffer upload
+
+// Sends bytes [offset, offset + size) of `copy`, the CPU-side copy of a
+// vertex buffer of `length` bytes created with `usage`, to the GL buffer
+// bound to GL_ARRAY_BUFFER. D3DLOCK_DISCARD in `lockFlags` gives the buffer
+// fresh storage first; D3DLOCK_NOOVERWRITE lets it skip waiting for draws
+// that still read the buffer.
+void UploadVertices(const BYTE* copy, UINT length, UINT offset, UINT size, DWORD lockFlags, GLenum usage);
+
+}  // namespace platform::d3d9::flavour

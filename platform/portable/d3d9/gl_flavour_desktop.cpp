@@ -1,0 +1,135 @@
+// The desktop flavour: an OpenGL 3.3 core context in an SDL window, GLSL 3.30,
+// no-overwrite uploads through an unsynchronised mapping. Not here: what flavours share.
+#include "gl_flavour.h"
+
+#include "../window/native_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::d3d9::flavour {
+
+using namespace gl;
+
+// ---------------------------------------------------------------- context and presentation
+
+HRESULT CheckWindow(HWND window, int* width, int* height)
+{
+    if (!platform::window::EnsureVideo()) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    SDL_Window* native = platform::window::NativeWindow(window);
+    if (!native) {
+        return D3DERR_INVALIDCALL;
+    }
+    SDL_GetWindowSize(native, width, height);
+    return D3D_OK;
+}
+
+void* CreateContext(HWND window)
+{
+    SDL_Window* native = platform::window::NativeWindow(window);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(native);
+    if (!context) {
+        std::fprintf(stderr, "Direct3D 9 over OpenGL: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(native, context) != 0) {
+        DeleteContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
+bool MakeCurrent(HWND window, void* context)
+{
+    if (SDL_GL_GetCurrentContext() == context) {
+        return true;
+    }
+    SDL_Window* native = platform::window::NativeWindow(window);
+    // Without its window the context can still be used where GL allows a
+    // context without a surface (EGL); otherwise its objects go with it.
+    return SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+void DeleteContext(void* context)
+{
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+bool DrawableSize(HWND window, int* width, int* height)
+{
+    SDL_Window* native = platform::window::NativeWindow(window);
+    if (!native) {
+        return false;
+    }
+    SDL_GL_GetDrawableSize(native, width, height);
+    return true;
+}
+
+void SetSwapInterval(bool waitForRefresh)
+{
+    SDL_GL_SetSwapInterval(waitForRefresh ? 1 : 0);  // refused under some X servers: harmless
+}
+
+void PresentWindow(HWND window)
+{
+    SDL_GL_SwapWindow(platform::window::NativeWindow(window));
+}
+
+bool DisplayMode(HWND window, D3DDISPLAYMODE* mode)
+{
+    SDL_Window* native = platform::window::NativeWindow(window);
+    const int display = native ? SDL_GetWindowDisplayIndex(native) : 0;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(std::max(display, 0), &desktop) != 0) {
+        return false;
+    }
+    mode->Width = static_cast<UINT>(desktop.w);
+    mode->Height = static_cast<UINT>(desktop.h);
+    mode->RefreshRate = static_cast<UINT>(std::max(desktop.refresh_rate, 0));
+    return true;
+}
+
+// ---------------------------------------------------------------- entry points
+
+void* ProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+// ---------------------------------------------------------------- shader dialect
+
+const char kVertexShaderPreamble[] = "#version 330 core\n";
+const char kFragmentShaderPreamble[] = "#version 330 core\n";
+
+// ---------------------------------------------------------------- buffer upload
+
+void UploadVertices(const BYTE* copy, UINT length, UINT offset, UINT size, DWORD lockFlags, GLenum usage)
+{
+    const BYTE* bytes = copy + offset;
+    if (lockFlags & D3DLOCK_DISCARD) {
+        // Fresh storage: draws still reading the old contents keep them.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), nullptr, usage);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), bytes);
+    } else if (lockFlags & D3DLOCK_NOOVERWRITE) {
+        // The caller promises not to touch what earlier draws read: no wait.
+        void* target = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                                        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (target) {
+            std::memcpy(target, bytes, size);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), bytes);
+        }
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), bytes);
+    }
+}
+
+}  // namespace platform::d3d9::flavour
