@@ -1194,8 +1194,8 @@ void Device::ApplyVertexInput()
     if (layout_.diffuseOffset >= 0) {
         // D3DCOLOR is B, G, R, A in memory.
         glEnableVertexAttribArray(kDiffuseAttribute);
-        glVertexAttribPointer(kDiffuseAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                              at(layout_.diffuseOffset));
+        glVertexAttribPointer(kDiffuseAttribute, flavour::kDiffuseComponents, GL_UNSIGNED_BYTE, GL_TRUE,
+                              static_cast<GLsizei>(stride), at(layout_.diffuseOffset));
     } else {
         glDisableVertexAttribArray(kDiffuseAttribute);
         glVertexAttrib4f(kDiffuseAttribute, 1.0f, 1.0f, 1.0f, 1.0f);  // white when absent
