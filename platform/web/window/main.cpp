@@ -2,12 +2,28 @@
 // with its exit code, which the page shows.
 #include "platform/portable/window/win32_api.h"
 
-#include <cstdlib>
+#include <emscripten.h>
+
+// clang-format off
+// By the time WinMain returns the program has waited for the browser many
+// times, and exit() would throw its ExitStatus out of the browser callback
+// that resumed it. Exit from a task of its own instead, where that throw,
+// the normal end of the program, is caught.
+EM_JS(void, web_exit_soon, (int code), {
+    setTimeout(() => {
+        try {
+            exit(code);
+        } catch (thrown) {
+            if (!(thrown instanceof ExitStatus)) throw thrown;
+        }
+    }, 0);
+});
+// clang-format on
 
 int main(int, char**)
 {
     char commandLine[] = "";
-    // WinMain waits for the browser many times; by the time it returns,
-    // main's first return has long been taken, so exit says the code.
-    std::exit(WinMain(nullptr, nullptr, commandLine, SW_SHOW));
+    const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOW);
+    web_exit_soon(code);
+    return code;
 }

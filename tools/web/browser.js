@@ -15,15 +15,16 @@ const kTypes = {
   '.png': 'image/png',
 };
 
-// A static server for `root` on a free port of 127.0.0.1. `missing` names
-// request paths to answer with 404, as if the files were not there.
-function serve(root, { missing = [] } = {}) {
+// A static server for `root` on a free port of 127.0.0.1. `aliases` maps
+// request paths to other files of `root`.
+function serve(root, { aliases = {} } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     let file = decodeURIComponent(url.pathname);
     if (file.endsWith('/')) file += 'index.html';
+    file = aliases[file] || file;
     const full = path.join(root, path.normalize(file));
-    if (!full.startsWith(path.resolve(root)) || missing.includes(file)) {
+    if (!full.startsWith(path.resolve(root))) {
       response.writeHead(404).end();
       return;
     }
@@ -82,4 +83,9 @@ async function openPage(browser, url) {
   return { page, console: console_ };
 }
 
-module.exports = { serve, launch, openPage };
+// Resolves once `predicate` (run in the page) is true; rejects after `ms`.
+async function waitFor(page, predicate, ms) {
+  await page.waitForFunction(predicate, { timeout: ms, polling: 100 });
+}
+
+module.exports = { serve, launch, openPage, waitFor };
