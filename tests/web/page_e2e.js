@@ -2,7 +2,8 @@
 //   node page_e2e.js CASE BUILD_DIR
 // scene    sprites in all four quarters, the rate text drawn and changing, the
 //          world turning
-// camera   holding W flies toward the scene
+// camera   holding S flies away from the scene and W back toward it: the
+//          picture shrinks toward its centre and spreads out again
 // escape   the canvas is the 800 x 600 window at the top-left of a page named
 //          Direct3D9App; Escape stops the loop and the page says code 0
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
@@ -43,12 +44,20 @@ function changed(a, b, [x0, y0, w, h]) {
   }
   return n;
 }
-function brightness(picture) {
-  let sum = 0;
-  for (let i = 0; i < picture.data.length; i += 4) {
-    sum += 0.299 * picture.data[i] + 0.587 * picture.data[i + 1] + 0.114 * picture.data[i + 2];
+// Mean distance of the sprites' pixels from the centre of the picture (the
+// counter's rows left out): flying toward the scene magnifies it about there.
+function spread(picture) {
+  let n = 0, sum = 0;
+  for (let y = 40; y < picture.height; ++y) {
+    for (let x = 0; x < picture.width; ++x) {
+      const i = (y * picture.width + x) * 4;
+      if (warm(picture.data[i], picture.data[i + 1], picture.data[i + 2])) {
+        ++n;
+        sum += Math.hypot(x - picture.width / 2, y - picture.height / 2);
+      }
+    }
   }
-  return sum / (picture.width * picture.height) / 255;
+  return n ? sum / n : 0;
 }
 
 async function shot(page) {
@@ -94,16 +103,26 @@ const cases = {
 
   async camera(page) {
     await started(page);
-    await sleep(2000);
-    const before = brightness(await shot(page));
-    await page.keyboard.down('w');
-    await sleep(1000);
-    await page.keyboard.up('w');
-    await sleep(200);
-    const after = brightness(await shot(page));
-    console.log(`mean brightness before W: ${before.toFixed(4)}, after one second of W: ${after.toFixed(4)}`);
-    // Flying 20 units toward the scene makes the sprites much larger.
-    check(after > 1.5 * before, `holding W did not bring the scene closer (${before} -> ${after})`);
+    // The streams grow for their first seconds; later, the spin alone moves
+    // the spread by less than a fifth from one second to the next. Near the
+    // scene much of it leaves the picture, so the check flies back first
+    // (S) and then forward (W), where the whole scene stays in view.
+    await sleep(5000);
+    const start = spread(await shot(page));
+    const hold = async (key, ms) => {
+      await page.keyboard.down(key);
+      await sleep(ms);
+      await page.keyboard.up(key);
+      await sleep(200);
+      return spread(await shot(page));
+    };
+    // 20 units a second: from 30 units away to 60, then back to 30.
+    const back = await hold('s', 1500);
+    const forward = await hold('w', 1500);
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after S ${back.toFixed(1)} px, ` +
+                `after W ${forward.toFixed(1)} px`);
+    check(back < 0.75 * start, `holding S did not take the camera away (${start} -> ${back})`);
+    check(forward > 1.5 * back, `holding W did not bring the scene closer (${back} -> ${forward})`);
     await escapeAndExpectZero(page);
   },
 
