@@ -11,6 +11,8 @@
 //     framebuffer's attachments take WebGL's names, the point-size range
 //     its aliased name;
 //   - buffer mapping is refused (uploads copy instead);
+//   - colour mask, clear colour and scissor switch are followed as they are
+//     set, for presenting;
 //   - polygon mode (only solid fill exists), point-sprite origin (always
 //     upper left, as the device has it when it draws into the window) and
 //     program point size (always on) are accepted and have no effect.
@@ -75,8 +77,9 @@ struct Native {
     PFNGLREADPIXELSPROC readPixels;
     PFNGLSAMPLERPARAMETERIPROC samplerParameteri;
     PFNGLSAMPLERPARAMETERFVPROC samplerParameterfv;
-    PFNGLGETBOOLEANVPROC getBooleanv;
-    PFNGLISENABLEDPROC isEnabled;
+    PFNGLCOLORMASKPROC colorMask;
+    PFNGLCLEARCOLORPROC clearColor;
+    PFNGLCLEARPROC clear;
 };
 Native native;
 
@@ -96,9 +99,18 @@ bool LoadNative()
            Load(native.texParameteri, "glTexParameteri") && Load(native.texImage2D, "glTexImage2D") &&
            Load(native.texSubImage2D, "glTexSubImage2D") && Load(native.deleteTextures, "glDeleteTextures") &&
            Load(native.readPixels, "glReadPixels") && Load(native.samplerParameteri, "glSamplerParameteri") &&
-           Load(native.samplerParameterfv, "glSamplerParameterfv") && Load(native.getBooleanv, "glGetBooleanv") &&
-           Load(native.isEnabled, "glIsEnabled");
+           Load(native.samplerParameterfv, "glSamplerParameterfv") && Load(native.colorMask, "glColorMask") &&
+           Load(native.clearColor, "glClearColor") && Load(native.clear, "glClear");
 }
+
+// The state PresentWindow changes and puts back, followed as it is set, so
+// presenting asks the browser nothing (a query can wait for its GPU process).
+struct Tracked {
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool scissor = false;
+};
+Tracked tracked;
 
 // Textures whose alpha reads as one (X formats), by name.
 std::set<GLuint> opaqueTextures;
@@ -171,12 +183,32 @@ void PointParameteri(GLenum, GLint) {}
 
 void Enable(GLenum capability)
 {
+    if (capability == GL_SCISSOR_TEST) tracked.scissor = true;
     if (capability != GL_PROGRAM_POINT_SIZE) native.enable(capability);
 }
 
 void Disable(GLenum capability)
 {
+    if (capability == GL_SCISSOR_TEST) tracked.scissor = false;
     if (capability != GL_PROGRAM_POINT_SIZE) native.disable(capability);
+}
+
+void ColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
+{
+    tracked.mask[0] = red;
+    tracked.mask[1] = green;
+    tracked.mask[2] = blue;
+    tracked.mask[3] = alpha;
+    native.colorMask(red, green, blue, alpha);
+}
+
+void ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+{
+    tracked.clear[0] = red;
+    tracked.clear[1] = green;
+    tracked.clear[2] = blue;
+    tracked.clear[3] = alpha;
+    native.clearColor(red, green, blue, alpha);
 }
 
 void GetFloatv(GLenum name, GLfloat* values)
@@ -273,6 +305,8 @@ const Translation kTranslations[] = {
     {"glPointParameteri", reinterpret_cast<void*>(&PointParameteri)},
     {"glEnable", reinterpret_cast<void*>(&Enable)},
     {"glDisable", reinterpret_cast<void*>(&Disable)},
+    {"glColorMask", reinterpret_cast<void*>(&ColorMask)},
+    {"glClearColor", reinterpret_cast<void*>(&ClearColor)},
     {"glGetFloatv", reinterpret_cast<void*>(&GetFloatv)},
     {"glGetFramebufferAttachmentParameteriv", reinterpret_cast<void*>(&GetFramebufferAttachmentParameteriv)},
     {"glTexParameteri", reinterpret_cast<void*>(&TexParameteri)},
@@ -339,6 +373,7 @@ bool MakeCurrent(HWND, void* context)
 void DeleteContext(void* context)
 {
     opaqueTextures.clear();
+    tracked = Tracked{};
     emscripten_webgl_destroy_context(HandleOf(context));
 }
 
@@ -356,18 +391,13 @@ void PresentWindow(HWND)
     // The page composites the canvas by its alpha, where a window on the
     // desktop ignores it: make the finished frame opaque. The back buffer
     // is discarded by presenting, so nothing reads this alpha afterwards.
-    GLboolean mask[4] = {};
-    GLfloat clear[4] = {};
-    native.getBooleanv(GL_COLOR_WRITEMASK, mask);
-    native.getFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    const GLboolean scissor = native.isEnabled(GL_SCISSOR_TEST);
-    if (scissor) native.disable(GL_SCISSOR_TEST);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(mask[0], mask[1], mask[2], mask[3]);
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    if (scissor) native.enable(GL_SCISSOR_TEST);
+    if (tracked.scissor) native.disable(GL_SCISSOR_TEST);
+    native.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    native.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    native.clear(GL_COLOR_BUFFER_BIT);
+    native.colorMask(tracked.mask[0], tracked.mask[1], tracked.mask[2], tracked.mask[3]);
+    native.clearColor(tracked.clear[0], tracked.clear[1], tracked.clear[2], tracked.clear[3]);
+    if (tracked.scissor) native.enable(GL_SCISSOR_TEST);
 
     web_frame_shown();
     platform::web::FramePresented(waitForDisplay);
