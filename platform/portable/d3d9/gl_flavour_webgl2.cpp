@@ -59,8 +59,6 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE HandleOf(void* context)
 // OpenGL ES's name for the point-size range (not in the core headers).
 constexpr GLenum kAliasedPointSizeRange = 0x846D;
 
-bool waitForDisplay = false;
-
 // The WebGL2 entry points behind the translations.
 struct Native {
     PFNGLCLEARDEPTHFPROC clearDepthf;
@@ -384,7 +382,9 @@ bool DrawableSize(HWND window, int* width, int* height)
            emscripten_get_canvas_element_size(canvas, width, height) == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
-void SetSwapInterval(bool waitForRefresh) { waitForDisplay = waitForRefresh; }
+// The page always presents with the display (see platform/web/window/
+// messages.cpp): an immediate interval has nothing to change here.
+void SetSwapInterval(bool) {}
 
 void PresentWindow(HWND)
 {
@@ -400,7 +400,7 @@ void PresentWindow(HWND)
     if (tracked.scissor) native.enable(GL_SCISSOR_TEST);
 
     web_frame_shown();
-    platform::web::FramePresented(waitForDisplay);
+    platform::web::FramePresented();
 }
 
 bool DisplayMode(HWND, D3DDISPLAYMODE* mode)

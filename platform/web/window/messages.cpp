@@ -4,14 +4,23 @@
 //
 // The program's loop never returns to the browser, so every pass that finds
 // no message waits for the browser once (the build unwinds and rewinds the
-// stack around the wait). How it waits decides the frame rate:
-//   frame    after a presented frame, the next animation frame: one frame a
-//            display refresh, each one shown
-//   message  a message posted to ourselves: events and painting get in, no
-//            minimum delay, frames faster than the display are not all shown
-//   timer    a zero timeout: clamped by the browser to about 4 ms
-// The page can name one (?turn=frame|message|timer); the default follows the
-// presentation interval the device was made with (FramePresented).
+// stack around the wait). How it waits decides the frame rate and what the
+// page shows:
+//   frame    after a presented frame, the next animation frame: the page
+//            shows every frame; a frame that misses a display refresh waits
+//            for the next one
+//   timer    a zero timeout (at least about 4 ms once timeouts nest)
+//   message  a message posted to ourselves, with no minimum delay
+// Measured with the demo in headless Chromium (WebGL2 on SwiftShader, two
+// busy cores; tools/bench_web.sh): timer and message turns present two to
+// four times as many frames as frame turns, but the browser then shows a
+// new picture only every few seconds (a screenshot waited 20-40 s for one,
+// against 0.2 s with frame turns), and input reaches the screen as late. So
+// a pass after a presented frame waits for the next animation frame, as a
+// presentation in a page always does, whatever interval the device asked
+// for; a pass that drew nothing takes a message turn, which lets events in
+// without a delay. The page can name a turn for measuring:
+// ?turn=frame|timer|message.
 #include "native_window.h"
 #include "window_internal.h"
 
@@ -61,7 +70,6 @@ struct KeyState {
 std::array<KeyState, 256> keys;
 bool keysHeldByBox = false;
 bool presentedSinceTurn = false;
-bool presentWaitsForDisplay = false;
 
 // The virtual-key code of a key as the layout types it (KeyboardEvent.key),
 // as the desktop takes SDL's keycode. 0 for keys the system has no code for.
@@ -187,17 +195,13 @@ void ListenForKeys()
 
 void SetKeysHeldByBox(bool held) { keysHeldByBox = held; }
 
-void FramePresented(bool waitForDisplay)
-{
-    presentedSinceTurn = true;
-    presentWaitsForDisplay = waitForDisplay;
-}
+void FramePresented() { presentedSinceTurn = true; }
 
 void YieldToBrowser()
 {
     Turn turn = RequestedTurn();
     if (turn == Turn::Default) {
-        turn = presentWaitsForDisplay ? Turn::Frame : Turn::Message;
+        turn = Turn::Frame;
     }
     // Waiting for an animation frame only makes sense with a frame to show;
     // a pass that drew nothing lets events in and goes on.
@@ -207,8 +211,8 @@ void YieldToBrowser()
     presentedSinceTurn = false;
     switch (turn) {
     case Turn::Frame: web_wait_for_frame(); break;
-    case Turn::Timer: web_wait_for_timer(); break;
-    default: web_wait_for_message(); break;
+    case Turn::Message: web_wait_for_message(); break;
+    default: web_wait_for_timer(); break;
     }
 }
 

@@ -9,9 +9,8 @@ namespace platform::web {
 // for a destroyed window or a handle that is not ours.
 const char* CanvasSelector(HWND hwnd);
 
-// A frame has been handed to the browser. The next turn the message loop
-// gives the browser waits for the display when asked to (as a presentation
-// interval of one does) and only lets events in otherwise.
-void FramePresented(bool waitForDisplay);
+// A frame has been handed to the browser: the next turn the message loop
+// gives the browser waits until the page has shown it.
+void FramePresented();
 
 }  // namespace platform::web
