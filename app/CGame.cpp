@@ -89,6 +89,13 @@ void CGame::SetupLight()
 
 bool CGame::RenderFrame(float elapsedSeconds)
 {
+    DrawFrame(elapsedSeconds);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    return true;
+}
+
+void CGame::DrawFrame(float elapsedSeconds)
+{
     timer->Update(elapsedSeconds);
     bomb1->Update(elapsedSeconds);
     bomb2->Update(elapsedSeconds);
@@ -110,8 +117,6 @@ bool CGame::RenderFrame(float elapsedSeconds)
     timer->Render();
 
     device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    return true;
 }
 
 void CGame::SpinWorld(float elapsedSeconds)

@@ -20,6 +20,9 @@ public:
 
     bool Setup() override;
     bool RenderFrame(float elapsedSeconds) override;
+    // RenderFrame up to its Present: the frame stays in the back buffer,
+    // where it can be read before a discarding Present.
+    void DrawFrame(float elapsedSeconds);
     void Teardown() override;
 
     void SetupLight();

@@ -32,6 +32,7 @@ void DrawCounterText(benchmark::State& state)
         state.SkipWithError("font set-up failed");
         return;
     }
+    device.BeginScene();  // the counter draws inside a frame's scene
     for (auto _ : state) {
         benchmark::DoNotOptimize(font.DrawString(0.0f, 0.0f, 0xFFFFFFFF, "59.940", 0));
         // Keep the recording from growing without bound.

@@ -13,6 +13,17 @@ constexpr UINT LargestDoubledAtlas = 0x40000000u;
 // Flush after this many vertices (50 glyphs), well inside the buffer's 342.
 constexpr UINT BatchVertexLimit = 294;
 
+// 0.3f times the height, rounded to float, then up: 10 x 0.3f lies a hair
+// above 3 and rounds to 3.0f, 50 x 0.3f a hair above 15 and rounds to
+// 15.000001f. The product of two floats is exact in a double and in x87's
+// 80-bit registers, so the store through a volatile float rounds it once,
+// the same with SSE as with x87.
+UINT MarginForHeight(LONG height)
+{
+    volatile float product = static_cast<float>(height) * 0.3f;
+    return static_cast<UINT>(std::ceil(product));
+}
+
 template <class Interface>
 void ReleaseAndClear(Interface*& object)
 {
@@ -259,9 +270,7 @@ HRESULT CTextureFont::LayoutGlyphs(HDC dc, bool measureOnly)
 {
     SIZE extent{};
     if (!GetTextExtentPoint32A(dc, "x", 1, &extent)) return E_FAIL;
-    // Rounded to float first: 10 * 0.3 must give 3, not 3.0000000000000004.
-    const float margin = static_cast<float>(extent.cy * 0.3);
-    glyphMargin = static_cast<UINT>(std::ceil(margin));
+    glyphMargin = MarginForHeight(extent.cy);
 
     const LONG width = static_cast<LONG>(atlasWidth);
     const LONG height = static_cast<LONG>(atlasHeight);

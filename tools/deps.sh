@@ -5,13 +5,16 @@
 #   deps.sh test     everything the tests need, including the Windows cross build and the web build
 set -euo pipefail
 
+# xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
+# core X fonts; without them no box appears. The X server only recommends
+# them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 libgtest-dev libgmock-dev
+  libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth imagemagick xdotool tesseract-ocr)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick tesseract-ocr)
-test_packages=(python3 python3-xlib g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
+test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
   libclang-rt-14-dev x11-utils)
 
 case "${1:-run}" in
@@ -36,4 +39,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Through env: sudo drops the caller's environment. Debconf's warnings on a
+# fresh system (no apt-utils, no terminal) say nothing about the install.
+$sudo env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

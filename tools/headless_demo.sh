@@ -4,7 +4,8 @@
 # that the demo drew in its top-left corner.
 #   headless_demo.sh BUILD_DIR SECONDS
 set -uo pipefail
-build=$1
+build=$(readlink -f "$1")
+tools=$(dirname "$(readlink -f "$0")")
 seconds=${2:-5}
 shot="$build/screenshot.png"
 
@@ -19,7 +20,7 @@ if ! window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/nu
 fi
 sleep "$seconds"
 import -window root -crop 800x600+0+0 +repage "$shot"
-xdotool key --window "$window" Escape
+"$tools/x11_key.sh" "$window" Escape
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1

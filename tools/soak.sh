@@ -13,9 +13,10 @@ seconds=${2:-30}
 margin_kb=${3:-4096}
 csv=${4:-}
 warmup=10
+tools=$(dirname "$(readlink -f "$0")")
 
 if [[ -z "${DISPLAY:-}" && -z "${SOAK_INSIDE_XVFB:-}" ]]; then
-  exec env SOAK_INSIDE_XVFB=1 "$(dirname "$(readlink -f "$0")")/with_xvfb.sh" "$0" "$@"
+  exec env SOAK_INSIDE_XVFB=1 "$tools/with_xvfb.sh" "$0" "$@"
 fi
 
 fail() { echo "soak: FAIL: $*" >&2; exit 1; }
@@ -41,8 +42,7 @@ for ((t = 1; t <= seconds; t++)); do
   [[ -n "$csv" ]] && echo "$t,$now" >>"$csv"
 done
 last=$now
-# The key-up may reach a window that is already gone.
-xdotool key --window "$window" Escape 2>/dev/null
+"$tools/x11_key.sh" "$window" Escape
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1

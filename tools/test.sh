@@ -8,8 +8,16 @@ cd "$root"
 
 tools/deps.sh test
 
+# First, so the Linux tests can compare the frame it captures under Wine
+# with the native one.
+echo "== Windows build, x86_64 (run under Wine)"
+cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-win64 -j2
+
 echo "== Linux build and tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" >/dev/null
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure -j2
 
@@ -26,19 +34,27 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cma
 cmake --build build-windows -j2
 rm -rf build-windows/package
 cmake --install build-windows --prefix build-windows/package/Direct3D9App >/dev/null
-imports=$(i686-w64-mingw32-objdump -p build-windows/package/Direct3D9App/Direct3D9App.exe | grep 'DLL Name' | tr -d '\t')
+# Only built and checked here: these machines run no 32-bit code (see README).
+exe=build-windows/package/Direct3D9App/Direct3D9App.exe
+headers=$(i686-w64-mingw32-objdump -p "$exe")
+grep -q 'file format pei-i386' <<<"$headers" || { echo "Direct3D9App.exe is not an i386 PE image" >&2; exit 1; }
+grep -qE '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || { echo "Direct3D9App.exe is not PE32" >&2; exit 1; }
+grep -qE '^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)' <<<"$headers" ||
+  { echo "Direct3D9App.exe is not a GUI-subsystem program" >&2; exit 1; }
+echo "Direct3D9App.exe: PE32 (i386), Windows GUI subsystem"
+imports=$(grep 'DLL Name' <<<"$headers" | tr -d '\t')
 echo "$imports"
 for dll in d3d9.dll d3dx9_43.dll WINMM.dll GDI32.dll; do
   grep -qi "DLL Name: $dll" <<<"$imports" || { echo "Direct3D9App.exe does not import $dll" >&2; exit 1; }
 done
 test -f build-windows/package/Direct3D9App/Resource/particle.bmp
+# The frame capture builds for 32-bit Windows too, against the same d3d9.
+i686-w64-mingw32-objdump -p build-windows/tools/capture/frame_capture.exe | grep -qi 'DLL Name: d3d9.dll' ||
+  { echo "frame_capture.exe does not import d3d9.dll" >&2; exit 1; }
 (cd build-windows/package && rm -f ../Direct3D9App-win32.zip && zip -qr ../Direct3D9App-win32.zip Direct3D9App)
 echo "Windows package: build-windows/Direct3D9App-win32.zip"
 
 echo "== Windows build under Wine (x86_64 build of the same sources)"
-cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-win64 -j2
 rm -rf build-win64/package
 cmake --install build-win64 --prefix build-win64/package >/dev/null
 tests/e2e/wine_smoke.sh build-win64/package

@@ -65,7 +65,7 @@ HRESULT RecordingVertexBuffer::Unlock()
 RecordingTexture::RecordingTexture(RecordingDevice& d, UINT w, UINT h, UINT l, DWORD u, D3DFORMAT f, D3DPOOL p)
     : device(d), width(w), height(h), levels(l), usage(u), format(f), pool(p)
 {
-    pitch = static_cast<INT>(width * BytesPerTexel());
+    pitch = static_cast<INT>(width * BytesPerTexel() + d.texturePitchPadding);
     bytes.assign(static_cast<size_t>(pitch) * height, 0);
 }
 
@@ -107,6 +107,10 @@ HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out)
     *out = desc;
     return S_OK;
 }
+
+HRESULT RecordingSurface::LockRect(D3DLOCKED_RECT*, const RECT*, DWORD) { return D3DERR_INVALIDCALL; }
+
+HRESULT RecordingSurface::UnlockRect() { return D3DERR_INVALIDCALL; }
 
 // --- state block ---
 
@@ -222,6 +226,36 @@ HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surfac
     return S_OK;
 }
 
+HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                       IDirect3DSurface9** surface)
+{
+    Log(Call("GetBackBuffer", {N(swapChain), N(backBuffer), N(type)}));
+    D3DSURFACE_DESC desc{};
+    desc.Format = renderTargetFormat;
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = D3DUSAGE_RENDERTARGET;
+    desc.Width = viewport.Width;
+    desc.Height = viewport.Height;
+    surfaces.push_back(std::make_unique<RecordingSurface>(desc));
+    surfaces.back()->name = "bb" + N(surfaces.size());
+    *surface = surfaces.back().get();
+    return S_OK;
+}
+
+HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                     IDirect3DSurface9** surface, HANDLE*)
+{
+    Log(Call("CreateOffscreenPlainSurface", {N(width), N(height), N(format), N(pool)}));
+    *surface = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*)
+{
+    Log("GetRenderTargetData()");
+    return D3DERR_NOTAVAILABLE;
+}
+
 HRESULT RecordingDevice::GetViewport(D3DVIEWPORT9* out)
 {
     Log("GetViewport()");
@@ -270,9 +304,12 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLO
     return S_OK;
 }
 
+// Scenes refuse what Direct3D 9 refuses: nesting, ending none, presenting
+// inside one and drawing outside one.
 HRESULT RecordingDevice::BeginScene()
 {
     Log("BeginScene()");
+    if (inScene) return D3DERR_INVALIDCALL;
     inScene = true;
     return S_OK;
 }
@@ -280,6 +317,7 @@ HRESULT RecordingDevice::BeginScene()
 HRESULT RecordingDevice::EndScene()
 {
     Log("EndScene()");
+    if (!inScene) return D3DERR_INVALIDCALL;
     inScene = false;
     return S_OK;
 }
@@ -288,7 +326,7 @@ HRESULT RecordingDevice::Present(const RECT* sourceRect, const RECT* destRect, H
                                  const void* dirtyRegion)
 {
     Log(Call("Present", {NameOf(sourceRect), NameOf(destRect), NameOf(destWindow), NameOf(dirtyRegion)}));
-    return S_OK;
+    return inScene ? D3DERR_INVALIDCALL : S_OK;
 }
 
 HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* matrix)
@@ -374,8 +412,9 @@ HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader)
 
 HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
-    if (!logging) return S_OK;
+    if (!logging) return inScene ? S_OK : D3DERR_INVALIDCALL;
     Log(Call("DrawPrimitive", {N(type), N(startVertex), N(primitiveCount)}));
+    if (!inScene) return D3DERR_INVALIDCALL;  // logged, but nothing is drawn
     Draw draw{type, startVertex, primitiveCount, {}};
     UINT vertexCount = primitiveCount;
     if (type == D3DPT_TRIANGLELIST) vertexCount = primitiveCount * 3;
@@ -393,6 +432,7 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, 
 HRESULT RecordingDevice::BeginStateBlock()
 {
     Log("BeginStateBlock()");
+    if (recording) return D3DERR_INVALIDCALL;
     stateBlocks.push_back(std::make_unique<RecordingStateBlock>(*this));
     stateBlocks.back()->name = "sb" + N(stateBlocks.size());
     recording = stateBlocks.back().get();

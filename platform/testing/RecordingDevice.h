@@ -18,6 +18,9 @@
 //   vb1.Unlock()
 //   tex1.LockRect(0, 0)                   level, flags
 //   sb1.Capture()   sb1.Apply()
+// Calls that Direct3D 9 refuses fail here too (and are still logged): a
+// nested BeginScene or BeginStateBlock, EndScene outside a scene, Present
+// inside one, DrawPrimitive outside one (no draw is kept).
 // Objects are owned by the device (or FakeDirect3D); Release only counts, so
 // a test can read a resource's reference count after the code released it.
 #pragma once
@@ -83,6 +86,9 @@ class RecordingSurface : public Counted<IDirect3DSurface9> {
 public:
     explicit RecordingSurface(D3DSURFACE_DESC d) : desc(d) {}
     HRESULT GetDesc(D3DSURFACE_DESC* out) override;
+    // Nothing is drawn, so there are no pixels to lock: both fail.
+    HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
     D3DSURFACE_DESC desc;
 };
 
@@ -113,6 +119,13 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    // The back buffer is described like the render target; creating a
+    // surface to read it into and reading it are logged and not available.
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -183,6 +196,9 @@ public:
     HRESULT getDirect3DResult = S_OK;
     HRESULT getRenderTargetResult = S_OK;
     HRESULT checkDeviceFormatResult = S_OK;  // answered by the IDirect3D9 that GetDirect3D returns
+    // Bytes added to each row of the textures it makes from now on: drivers
+    // may pad rows, so a locked row is Pitch bytes long, not width x texel.
+    UINT texturePitchPadding = 0;
 
     // Resources it made, in creation order
     std::vector<std::unique_ptr<RecordingVertexBuffer>> vertexBuffers;

@@ -170,6 +170,9 @@ TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
     ASSERT_NE(sources.find('k'), std::string::npos);
     EXPECT_LT(sources.rfind('r'), sources.find('k')) << "bombs are updated before the camera";
     EXPECT_EQ(game.camera->position.z, -30.0f + 20.0f * 25.0f);
+    // The view handed over is this frame's: built after the camera moved.
+    const D3DMATRIX& viewSet = device.transforms.at(D3DTS_VIEW);
+    EXPECT_EQ(viewSet._43, -game.camera->position.z) << "the view lags the camera by a frame";
 
     const size_t viewport = Positions("SetViewport(").at(0);
     const size_t view = Positions("SetTransform(2, ").at(0);
@@ -197,6 +200,33 @@ TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
     for (const auto& draw : device.draws)
         if (draw.type == D3DPT_POINTLIST) particlesDrawn += draw.primitiveCount;
     EXPECT_EQ(particlesDrawn, 2000u);
+}
+
+// The frame capture reads the back buffer between the two.
+TEST_F(GameTest, DrawFrameIsRenderFrameUpToItsPresent)
+{
+    RecordingDevice otherDevice;
+    CGame other;
+    other.device = &otherDevice;
+    other.width = game.width;
+    other.height = game.height;
+
+    SeedRandom(5);
+    ASSERT_TRUE(game.Setup());
+    device.ClearLog();
+    EXPECT_TRUE(game.RenderFrame(0.02f));
+
+    SeedRandom(5);
+    CGame::spinAngle = 0.0f;
+    ASSERT_TRUE(other.Setup());
+    otherDevice.ClearLog();
+    other.DrawFrame(0.02f);
+
+    ASSERT_FALSE(device.log.empty());
+    EXPECT_EQ(device.log.back(), "Present(null, null, null, null)");
+    const std::vector<std::string> beforePresent(device.log.begin(), device.log.end() - 1);
+    EXPECT_EQ(otherDevice.log, beforePresent);
+    EXPECT_EQ(device.draws.size(), otherDevice.draws.size());
 }
 
 struct SpinCase {
@@ -238,7 +268,10 @@ INSTANTIATE_TEST_SUITE_P(Game, SpinWorldTest,
                          ::testing::Values(SpinCase{"FromZero", 0.0f, 0.016f, 0.008f},
                                            SpinCase{"JustBelowTheWrap", 6.2f, 0.1f, 6.2f + 0.05f},
                                            SpinCase{"AcrossTheWrap", 6.2f, 0.2f, (6.2f + 0.1f) - 6.28f},
-                                           SpinCase{"VeryLongPause", 0.0f, 100000.0f, -1.0f}),
+                                           SpinCase{"ExactlyOnTheWrap", 6.28f - 0.25f, 0.5f, 0.0f},
+                                           SpinCase{"VeryLongPause", 0.0f, 100000.0f, -1.0f},
+                                           // 1.5e8 is too large for taking 6.28 away to change it
+                                           SpinCase{"HugePause", 0.0f, 3.0e8f, -1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, TeardownReleasesEveryObjectsResourcesAndEmptiesTheList)

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "platform/portable/d3d9/gl_functions.h"
 #include "platform/portable/seams.h"
 
 using namespace device_tests;
@@ -66,6 +67,27 @@ TEST_F(DeviceTest, ResourcesKeepTheDeviceAliveUntilTheyAreReleased)
     EXPECT_EQ(texture->Release(), 0u);
     EXPECT_EQ(device->AddRef(), 2u);  // the bound texture holds no reference on it
     device->Release();
+}
+
+TEST_F(DeviceTest, ResourcesAreCreatedDespiteEarlierUnrelatedGlErrors)
+{
+    // Errors that nobody read yet (release builds never read them after
+    // other calls): an invalid enumeration and an invalid value.
+    using namespace platform::d3d9::gl;
+    const auto provoke = [] {
+        glEnable(0xFFFF);
+        glViewport(0, 0, -1, -1);
+    };
+    provoke();
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    resources.push_back(texture);
+    provoke();
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer,
+                                         nullptr),
+              D3D_OK);
+    resources.push_back(buffer);
 }
 
 TEST(Direct3DCreate9Test, AnswersItsSdkVersionsAndTheSeamReplacesIt)

@@ -50,7 +50,7 @@ inside_xvfb() {
     # The background is cleared to black: most of the picture stays dark.
     dark=$(convert "$out/escape.png" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
     awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }' || fail "the picture is not mostly black (dark share $dark)"
-    xdotool key --window "$window" Escape
+    "$tools/x11_key.sh" "$window" Escape
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
     ;;
@@ -62,22 +62,36 @@ inside_xvfb() {
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
   camera)
+    # The distance flown is 20 units a second of however long the key stays
+    # down, which a loaded machine stretches. Backing away first keeps the
+    # camera on the side of the scene where the picture only dims with
+    # distance; flying into the scene instead brightens it, then darkens it
+    # again once the camera is among and past the sprites.
+    hold() {
+      xdotool keydown --window "$window" "$1"
+      sleep 1
+      xdotool keyup --window "$window" "$1"
+      sleep 0.2
+    }
     start_demo
     sleep 2
-    shot "$out/before.png"
-    before=$(brightness "$out/before.png")
-    xdotool keydown --window "$window" w
-    sleep 1
-    xdotool keyup --window "$window" w
-    sleep 0.2
-    shot "$out/after.png"
-    after=$(brightness "$out/after.png")
-    xdotool key --window "$window" Escape
+    shot "$out/start.png"
+    hold s
+    shot "$out/back.png"
+    hold w
+    shot "$out/forward.png"
+    "$tools/x11_key.sh" "$window" Escape
     wait_exit 20
-    echo "mean brightness before W: $before, after one second of W: $after"
-    # Flying 20 units toward the scene makes the sprites much larger.
-    awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > 1.5 * b) }' ||
-      fail "holding W did not bring the scene closer ($before -> $after)"
+    start=$(brightness "$out/start.png")
+    back=$(brightness "$out/back.png")
+    forward=$(brightness "$out/forward.png")
+    echo "mean brightness at the start: $start, after a second of S: $back, then a second of W: $forward"
+    # Twenty units back make the picture darker (by how much depends on how
+    # far the particles have spread), twenty units in much brighter again.
+    awk -v s="$start" -v b="$back" 'BEGIN { exit !(b < s) }' ||
+      fail "holding S did not take the camera away from the scene ($start -> $back)"
+    awk -v b="$back" -v f="$forward" 'BEGIN { exit !(f > 1.5 * b) }' ||
+      fail "holding W did not bring the scene closer ($back -> $forward)"
     [[ $status -eq 0 ]] || fail "exit code $status"
     ;;
   scene)
@@ -86,7 +100,7 @@ inside_xvfb() {
     shot "$out/scene.png"
     sleep 1
     shot "$out/later.png"
-    xdotool key --window "$window" Escape
+    "$tools/x11_key.sh" "$window" Escape
     wait_exit 20
     [[ $status -eq 0 ]] || fail "exit code $status"
     check_scene_picture "$out/scene.png"
@@ -120,9 +134,12 @@ fi
 
 if [[ "$case_name" == display_lost ]]; then
   # The X server goes away under the running program: it must end, not hang.
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 2>/dev/null)
+  # Our own server, killed by its process id: another Xvfb on the machine
+  # (a parallel test, another user) is none of our business.
+  exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
+  server=$!
   read -r -t 10 number <&3 || fail "Xvfb did not start"
-  server=$(pgrep -n -x Xvfb)
+  [[ "$(ps -o comm= -p "$server")" == Xvfb ]] || fail "process $server is not the Xvfb started here"
   (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
   pid=$!
   DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||

@@ -31,12 +31,13 @@ constexpr DWORD CallerMinFilter = 3;
 struct World {
     World()
     {
-        Check(font.BuildAtlas(&device) == S_OK, "the atlas could not be built (is a serif font installed?)");
+        Check(font.BuildAtlas(&device) == S_OK, "the atlas could not be built (is any font installed?)");
         Check(font.CreateBatchResources() == S_OK, "the drawing resources could not be made");
         Check(device.vertexBuffers.size() == 1 && device.vertexBuffers[0]->bytes.size() == 9600,
               "the vertex buffer is not the font's 9600 bytes");
         // Shrink the backing store to its exact size so any write past it is caught.
         device.vertexBuffers[0]->bytes.shrink_to_fit();
+        device.BeginScene();  // text is drawn inside a frame's scene
         device.SetRenderState(D3DRS_ZENABLE, TRUE);
         device.SetSamplerState(0, D3DSAMP_MINFILTER, CallerMinFilter);
         // The first draw settles every state the blocks hold; from then on

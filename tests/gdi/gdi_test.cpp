@@ -160,12 +160,16 @@ TEST_F(FontTest, BoldIsWiderAndItalicExists)
     EXPECT_NE(Use("Times New Roman", -16, FW_BOLD, 1), nullptr);
 }
 
-TEST_F(FontTest, UnknownFacesFailInsteadOfFallingBack)
+TEST_F(FontTest, UnknownFacesTakeTheClosestInstalledFont)
 {
-    for (const char* face : {"No Such Typeface 7f3a", "", "Times New Romanesque"}) {
-        EXPECT_EQ(MakeFont(face, -16), nullptr) << face;
+    // As with the GDI font mapper: any face name, or none, gives a font that measures and draws.
+    for (const char* face : {"No Such Typeface 7f3a", "", "Times New Romanesque", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(face ? face : "(null)");
+        ASSERT_NE(Use(face, -16), nullptr);
+        const SIZE x = Extent(dc_, "x");
+        EXPECT_GT(x.cx, 0);
+        EXPECT_GE(x.cy, 16);
     }
-    EXPECT_EQ(MakeFont(nullptr, -16), nullptr);
     EXPECT_NE(Use("times new roman", -16), nullptr);  // family names ignore case
 }
 

@@ -76,6 +76,11 @@ wait_exit() {
   pid=""
 }
 
+# Every path under $1 (itself included) with its mode, size and exact change
+# times. Not "ls -la": its ".." line shows the parent, where this script
+# writes (a directory's size grows with its entries on tmpfs).
+tree_state() { find "$1" -printf '%p %M %s %T@ %C@\n' | sort; }
+
 no_window_left() {
   local left
   left=$(xwininfo -root -tree | grep -E '"(Direct3D9App|Error|PSystem)":')
@@ -136,6 +141,29 @@ no_font)
   # The counter's font cannot be made: set-up fails with no box of its own.
   expect_boxes FONTCONFIG_FILE="$out/empty-fonts.conf" -- "Error: Setup() - FAILED"
   ;;
+dejavu_only)
+  # The one font on the machine is DejaVu Sans, nothing like "Times New
+  # Roman": the closest font is taken, as GDI's font mapper does, and the
+  # demo runs and draws its counter.
+  dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  [[ -f "$dejavu" ]] || fail "$dejavu is missing (Debian package fonts-dejavu-core)"
+  mkdir -p "$out/fonts" "$out/font-cache"
+  cp "$dejavu" "$out/fonts/"
+  printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+    "$out/fonts" "$out/font-cache" >"$out/dejavu.conf"
+  chmod -R a+rX "$out/fonts" "$out/dejavu.conf"
+  start FONTCONFIG_FILE="$out/dejavu.conf"
+  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  sleep 3
+  import -window root -crop 800x600+0+0 +repage "$out/dejavu.png"
+  kill -0 "$pid" 2>/dev/null || fail "the demo ended: $(cat "$out/stderr")"
+  [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
+  check_scene_picture "$out/dejavu.png"
+  xdotool key --window "$window" Escape
+  wait_exit 50
+  [[ $status -eq 0 ]] || fail "exit code $status"
+  no_window_left
+  ;;
 resource_missing)
   rm -rf "$work/Resource"
   expect_boxes -- "${sprite_fails[@]}"
@@ -170,15 +198,15 @@ sprite_huge)
 readonly_cwd)
   unprivileged || { echo "SKIP: running as root without setpriv, every directory is writable"; exit 0; }
   chmod 555 "$work" "$work/Resource"
-  before=$(ls -laR "$work")
+  before=$(tree_state "$work")
   start
   window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
   sleep 2
-  xdotool key --window "$window" Escape
+  "$e2e/../../tools/x11_key.sh" "$window" Escape
   wait_exit 50
   [[ $status -eq 0 ]] || fail "exit code $status"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
-  [[ "$(ls -laR "$work")" == "$before" ]] || fail "the working directory changed"
+  [[ "$(tree_state "$work")" == "$before" ]] || fail "the working directory changed"
   no_window_left
   ;;
 stopped)
@@ -194,7 +222,7 @@ stopped)
   import -window root -crop 800x600+0+0 +repage "$out/after.png"
   kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
   check_scene_picture "$out/after.png"
-  xdotool key --window "$window" Escape
+  "$e2e/../../tools/x11_key.sh" "$window" Escape
   wait_exit 50
   [[ $status -eq 0 ]] || fail "exit code $status"
   no_window_left

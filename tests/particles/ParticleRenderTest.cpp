@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         system.device = &device;
+        device.inScene = true;  // particles are drawn inside a frame's scene
         ASSERT_EQ(device.CreateVertexBuffer(2048 * 16, 0x248, 0x42, D3DPOOL_DEFAULT, &system.vertexBuffer, nullptr),
                   S_OK);
         device.ClearLog();
@@ -271,6 +273,7 @@ TEST(ToPackedColour, ClampsRoundsAndPacksArgb)
         {D3DXCOLOR(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u},    // 127.5 rounds up
         {D3DXCOLOR(0.75f, 0.3f, 0.0f, 1.0f), 0xFFBF4D00u},
         {D3DXCOLOR(1.5f, -0.2f, 0.25f, 0.5f), 0x80FF0040u},  // clamped both ways
+        {D3DXCOLOR(std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, 1.0f), 0xFF00FFFFu},  // NaN gives 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToPackedColour(c.colour), c.packed)

@@ -39,9 +39,12 @@ TEST_P(MarginTest, MarginIsThreeTenthsOfTheHeightOfXRoundedUp)
     EXPECT_EQ(font.glyphMargin, GetParam().margin);
 }
 
+// The product is rounded to float before it is rounded up: 10 x 0.3f gives
+// exactly 3.0f, while 50 x 0.3f gives 15.000001f.
 INSTANTIATE_TEST_SUITE_P(Heights, MarginTest,
-                         ::testing::Values(MarginCase{10, 3}, MarginCase{20, 6}, MarginCase{30, 9}, MarginCase{16, 5}, MarginCase{50, 15},
-                                           MarginCase{1, 1}));
+                         ::testing::Values(MarginCase{10, 3}, MarginCase{16, 5}, MarginCase{20, 6}, MarginCase{30, 9},
+                                           MarginCase{50, 16}, MarginCase{90, 28}, MarginCase{100, 31},
+                                           MarginCase{200, 61}, MarginCase{1, 1}));
 
 // 10 x 10 glyphs have margin 3, so cells are 16 wide: eight fill a row of
 // 128 exactly, and 95 glyphs take 12 rows of 11 pixels, the last ending at 131.
@@ -205,23 +208,33 @@ TEST_F(AtlasTest, ConvertsGreyLevelsOfBlueIntoAlpha)
         return TRUE;
     };
     MeasureAll(2, 2);
-    CTextureFont font("Times New Roman", 16, 0);
-    ASSERT_EQ(font.BuildAtlas(&device), S_OK);
-    ASSERT_EQ(device.textures.size(), 1u);
-    const auto& texture = *device.textures[0];
-    ASSERT_EQ(texture.width, 128u);
-    auto texel = [&](size_t row, size_t column) {
-        WORD value;
-        std::memcpy(&value, texture.bytes.data() + row * texture.pitch + column * 2, 2);
-        return value;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        EXPECT_EQ(texel(0, i), cases[i].texel) << std::hex << cases[i].pixel;
-        EXPECT_EQ(texel(5, i), cases[i].texel) << std::hex << cases[i].pixel;
+    // Rows exactly 128 texels long, and rows padded as a driver may pad them.
+    for (UINT padding : {0u, 64u}) {
+        SCOPED_TRACE(::testing::Message() << "rows padded by " << padding << " bytes");
+        device.texturePitchPadding = padding;
+        device.textures.clear();
+        device.ClearLog();
+        CTextureFont font("Times New Roman", 16, 0);
+        ASSERT_EQ(font.BuildAtlas(&device), S_OK);
+        ASSERT_EQ(device.textures.size(), 1u);
+        const auto& texture = *device.textures[0];
+        ASSERT_EQ(texture.width, 128u);
+        ASSERT_EQ(texture.pitch, static_cast<INT>(128 * 2 + padding));
+        auto texel = [&](size_t row, size_t column) {
+            WORD value;
+            std::memcpy(&value, texture.bytes.data() + row * texture.pitch + column * 2, 2);
+            return value;
+        };
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(texel(0, i), cases[i].texel) << std::hex << cases[i].pixel;
+            EXPECT_EQ(texel(5, i), cases[i].texel) << std::hex << cases[i].pixel;
+        }
+        EXPECT_EQ(texel(0, count), 0);
+        EXPECT_EQ(texel(4, 0), 0);
+        EXPECT_FALSE(texture.locked);
+        EXPECT_EQ(device.Filter("tex1."), (std::vector<std::string>{"tex1.LockRect(0, 0)", "tex1.UnlockRect(0)"}));
+        font.ReleaseAtlas();
     }
-    EXPECT_EQ(texel(0, count), 0);
-    EXPECT_FALSE(texture.locked);
-    EXPECT_EQ(device.Filter("tex1."), (std::vector<std::string>{"tex1.LockRect(0, 0)", "tex1.UnlockRect(0)"}));
 }
 
 enum class Failure { CreateFont, MeasureX, MeasureGlyph, TextOut, CreateTexture, LockRect };

@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, PlacementTest,
     ::testing::Values(PlacementCase{"AB", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
                       PlacementCase{"A B", 0, {{93.5f, 49.5f}, {113.5f, 49.5f}}},
+                      PlacementCase{"A~B", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}, {113.5f, 49.5f}}},  // the last glyph
                       PlacementCase{"A\tB", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
                       PlacementCase{"A\r\x80\xff\x7f" "B", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
                       PlacementCase{"A\nB", 0, {{93.5f, 49.5f}, {93.5f, 69.5f}}},

@@ -119,21 +119,30 @@ TEST_F(O_CTimerTest, RenderBeforeTheFirstWindowDrawsNoGlyph)
     EXPECT_EQ(device.Filter("vb1.Lock").size(), 1u);
 }
 
-TEST_F(O_CTimerTest, RenderDrawsTheRateAtItsCorner)
+TEST_F(O_CTimerTest, RenderDrawsTheRateAtItsPlace)
 {
-    ASSERT_TRUE(timer.Init(&device));
-    for (int i = 0; i < 4; ++i) timer.Update(0.25f);
-    device.ClearLog();
-    EXPECT_TRUE(timer.Render());
-    ASSERT_EQ(device.draws.size(), 1u);
-    EXPECT_EQ(device.draws[0].primitiveCount, 10u);  // five glyphs of "4.000"
-    FontVertex first;
-    std::memcpy(&first, device.draws[0].vertices.data() + sizeof(FontVertex), sizeof first);
-    const float margin = static_cast<float>(timer.font->glyphMargin);
-    EXPECT_EQ(first.x, -margin - 0.5f);
-    EXPECT_EQ(first.y, -0.5f);
-    EXPECT_EQ(first.colour, 0xFFFFFFFFu);
-    EXPECT_TRUE(device.Filter("SetSamplerState").empty());  // point sampling, no centring
+    const struct {
+        float x, y;
+    } places[] = {{0.0f, 0.0f}, {120.0f, 45.0f}};  // the corner, and a place where x and y differ
+    for (const auto& place : places) {
+        SCOPED_TRACE(::testing::Message() << place.x << ", " << place.y);
+        O_CTimer placed(0xFFFFFFFF, place.x, place.y, 16);
+        ASSERT_TRUE(placed.Init(&device));
+        for (int i = 0; i < 4; ++i) placed.Update(0.25f);
+        device.ClearLog();
+        device.draws.clear();
+        EXPECT_TRUE(placed.Render());
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].primitiveCount, 10u);  // five glyphs of "4.000"
+        FontVertex first;
+        std::memcpy(&first, device.draws[0].vertices.data() + sizeof(FontVertex), sizeof first);
+        const float margin = static_cast<float>(placed.font->glyphMargin);
+        EXPECT_EQ(first.x, place.x - margin - 0.5f);
+        EXPECT_EQ(first.y, place.y - 0.5f);
+        EXPECT_EQ(first.colour, 0xFFFFFFFFu);
+        EXPECT_TRUE(device.Filter("SetSamplerState").empty());  // point sampling, no centring
+        placed.Release();
+    }
 }
 
 TEST_F(O_CTimerTest, ReleaseFreesEverythingOnce)

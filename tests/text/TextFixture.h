@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         namespace seams = platform::seams;
+        // Text is drawn inside a frame's scene; outside one the device refuses draws.
+        device.inScene = true;
         seams::SetDeviceCaps([](HDC, int index) { return index == LOGPIXELSY ? 96 : 0; });
         seams::SetCreateFontHook([this](int height, int weight, DWORD italic, LPCSTR face) {
             fontHeights.push_back(height);

@@ -42,6 +42,13 @@ protected:
 
     static int Bits(int vk) { return static_cast<uint16_t>(GetAsyncKeyState(vk)); }
 
+    // One pass of a message loop: looks at the queue without taking anything.
+    static void Pump()
+    {
+        MSG msg{};
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+
     HWND hwnd = nullptr;
     SDL_Window* window = nullptr;
 };
@@ -66,12 +73,34 @@ TEST_F(NativeWindowTest, WindowIsHiddenUntilShownWithItsTitleAndSize)
 TEST_F(NativeWindowTest, HeldKeyIsDownAndReportsItsPressOnce)
 {
     PushKey(SDL_KEYDOWN, SDLK_w);
+    Pump();
     EXPECT_EQ(Bits('W'), 0x8001);
     EXPECT_EQ(Bits('W'), 0x8000);
     PushKey(SDL_KEYDOWN, SDLK_w);  // auto-repeat is not a new press
+    Pump();
     EXPECT_EQ(Bits('W'), 0x8000);
     EXPECT_EQ(Bits('S'), 0);
     PushKey(SDL_KEYUP, SDLK_w);
+    Pump();
+    EXPECT_EQ(Bits('W'), 0);
+}
+
+TEST_F(NativeWindowTest, KeyQueriesReadWhatTheMessageLoopPumpedAndNeverPumpThemselves)
+{
+    PushKey(SDL_KEYDOWN, SDLK_w);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Bits('W'), 0) << "query " << i;  // still waiting in SDL
+    Pump();
+    EXPECT_EQ(Bits('W'), 0x8001);
+    PushKey(SDL_KEYUP, SDLK_w);
+    EXPECT_EQ(Bits('W'), 0x8000);  // held, as of the last pass of the loop
+    Pump();
+    EXPECT_EQ(Bits('W'), 0);
+
+    // The key-state seam still stands in for the table.
+    platform::seams::SetKeyState([](int vk) -> SHORT { return vk == 'W' ? SHORT(0x8000) : SHORT(0); });
+    EXPECT_EQ(Bits('W'), 0x8000);
+    EXPECT_EQ(Bits('S'), 0);
+    platform::seams::SetKeyState({});
     EXPECT_EQ(Bits('W'), 0);
 }
 
@@ -79,10 +108,11 @@ TEST_F(NativeWindowTest, PressAndReleaseBetweenQueriesActsOnceAndStillReachesThe
 {
     PushKey(SDL_KEYDOWN, SDLK_UP);
     PushKey(SDL_KEYUP, SDLK_UP);
+    Pump();
     EXPECT_EQ(Bits(VK_UP), 0x0001);
     EXPECT_EQ(Bits(VK_UP), 0);
 
-    // The query pumped the events; the messages wait for PeekMessageA.
+    // The pass that pumped the events left their messages in the queue.
     std::vector<MSG> taken = DrainQueue();
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));

@@ -16,6 +16,13 @@
 // Direct3D's point scaling. Not drawn (values kept): lighting (lit vertices
 // take their diffuse colour as it is), fog, stencil, clip planes, vertex
 // blending.
+//
+// Where Device is defined: device.cpp (creation, context, queries, scenes),
+// back_buffer.cpp (the window or framebuffer object drawn into, Clear,
+// Present, read-back), state_setters.cpp (Set*), state_block.cpp,
+// resources.cpp (CreateTexture, CreateVertexBuffer), draw_states.cpp and
+// draw_primitive.cpp (the draw call). What differs between OpenGL flavours
+// is behind gl_flavour.h.
 #pragma once
 
 #include "d3d9_api.h"
@@ -137,6 +144,8 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;  // surfaces.cpp
+    HRESULT UnlockRect() override;
 
 private:
     Device& device_;
@@ -155,6 +164,12 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    // surfaces.cpp
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -321,6 +336,22 @@ void DeviceResource<Interface>::Unbind()
 {
     if (binds_ > 0 && --binds_ == 0 && refs_ == 0) {
         delete this;
+    }
+}
+
+template <class Resource>
+void Device::Rebind(Resource*& slot, Resource* value)
+{
+    if (slot == value) {
+        return;
+    }
+    if (value) {
+        value->Bind();
+    }
+    Resource* old = slot;
+    slot = value;
+    if (old) {
+        old->Unbind();
     }
 }
 

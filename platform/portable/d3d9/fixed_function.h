@@ -20,7 +20,8 @@ enum Attribute : GLuint { kPositionAttribute = 0, kDiffuseAttribute = 1, kTexCoo
 using ShaderKey = std::uint64_t;
 
 // Set by the device when it draws straight into the window, whose rows run
-// bottom-up: the vertex stage then mirrors y as its last step.
+// bottom-up, and GL cannot mirror it with an upper-left clip origin: the
+// vertex stage then mirrors y as its last step.
 constexpr ShaderKey kBottomUpTargetKey = ShaderKey(1) << 60;
 
 // The key for drawing with these states. Stage 1 and later are not part of

@@ -21,7 +21,11 @@
 //     GLSL ES 3.00 alike;
 //   - the buffer upload: sending a written range of a vertex buffer's
 //     CPU-side copy to its GL buffer.
-// Everything else the device does is common OpenGL.
+// Everything else the device does is OpenGL 3.3 core. Of that, WebGL2 lacks
+// glPolygonMode, GL_CLAMP_TO_BORDER, GL_POINT_SPRITE_COORD_ORIGIN (its sprite
+// origin is fixed at the top), GL_PROGRAM_POINT_SIZE, GL_BGRA (vertex colours,
+// texture uploads, read-back) and texture swizzles: a WebGL2 flavour has to
+// add seams for those it needs.
 #pragma once
 
 #include "d3d9_api.h"

@@ -3,12 +3,40 @@
 #include "gl_flavour.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace platform::d3d9::gl {
 
 #define D3D9_GL_DEFINE(type, name) type name = nullptr;
 D3D9_GL_FUNCTIONS(D3D9_GL_DEFINE)
 #undef D3D9_GL_DEFINE
+PFNGLCLIPCONTROLPROC glClipControl = nullptr;
+
+namespace {
+
+// An entry point can resolve without the context supporting it: ask the context.
+bool HasClipControl()
+{
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 5)) {
+        return true;
+    }
+    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(flavour::ProcAddress("glGetStringi"));
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; getStringi && i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::strcmp(name, "GL_ARB_clip_control") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 bool LoadFunctions()
 {
@@ -21,6 +49,9 @@ bool LoadFunctions()
     }
     D3D9_GL_FUNCTIONS(D3D9_GL_LOAD)
 #undef D3D9_GL_LOAD
+    glClipControl = complete && HasClipControl()
+                        ? reinterpret_cast<PFNGLCLIPCONTROLPROC>(flavour::ProcAddress("glClipControl"))
+                        : nullptr;
     return complete;
 }
 
@@ -31,6 +62,21 @@ void CheckErrors([[maybe_unused]] const char* operation)
         std::fprintf(stderr, "OpenGL error 0x%04X after %s\n", error, operation);
     }
 #endif
+}
+
+void DiscardErrors([[maybe_unused]] const char* operation)
+{
+    // One flag per kind of error: a few calls clear them all. The bound
+    // keeps a lost context, which may report forever, from holding us here.
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) {
+            break;
+        }
+#ifndef NDEBUG
+        std::fprintf(stderr, "OpenGL error 0x%04X pending before %s\n", error, operation);
+#endif
+    }
 }
 
 }  // namespace platform::d3d9::gl

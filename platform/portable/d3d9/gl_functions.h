@@ -97,11 +97,18 @@ namespace platform::d3d9::gl {
 D3D9_GL_FUNCTIONS(D3D9_GL_DECLARE)
 #undef D3D9_GL_DECLARE
 
+// Optional: null unless the context has GL 4.5 or ARB_clip_control.
+extern PFNGLCLIPCONTROLPROC glClipControl;
+
 // Loads every entry point for the current context; false if one is missing.
 bool LoadFunctions();
 
 // In builds with assertions: reports every pending GL error on stderr with
 // the operation that raised it. Compiled out otherwise.
 void CheckErrors(const char* operation);
+
+// Clears GL's error flags in every build (reporting them as CheckErrors
+// does), so that a check after the next calls sees only their errors.
+void DiscardErrors(const char* operation);
 
 }  // namespace platform::d3d9::gl

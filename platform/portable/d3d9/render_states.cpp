@@ -13,7 +13,7 @@ D3DMATRIX Identity()
 
 }  // namespace
 
-void DeviceStates::SetDefaults(bool autoDepthStencil, float maxPointSize, const D3DVIEWPORT9& fullViewport)
+void DeviceStates::SetDefaults(bool autoDepthStencil, const D3DVIEWPORT9& fullViewport)
 {
     std::memset(render, 0, sizeof render);
     render[D3DRS_ZENABLE] = autoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
@@ -46,9 +46,22 @@ void DeviceStates::SetDefaults(bool autoDepthStencil, float maxPointSize, const 
     render[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
     render[extra::kMultisampleAntialias] = TRUE;
     render[extra::kMultisampleMask] = 0xFFFFFFFF;
-    render[D3DRS_POINTSIZE_MAX] = FloatBits(maxPointSize);
+    render[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);  // draws still clamp to the device's largest
     render[D3DRS_COLORWRITEENABLE] = 0xF;
     render[D3DRS_BLENDOP] = 1;  // add
+    render[extra::kPositionDegree] = 3;  // cubic
+    render[extra::kNormalDegree] = 1;    // linear
+    render[extra::kMinTessellationLevel] = FloatBits(1.0f);
+    render[extra::kMaxTessellationLevel] = FloatBits(1.0f);
+    render[extra::kAdaptiveTessZ] = FloatBits(1.0f);
+    render[extra::kCcwStencilFail] = 1;  // keep
+    render[extra::kCcwStencilZFail] = 1;
+    render[extra::kCcwStencilPass] = 1;
+    render[extra::kCcwStencilFunc] = D3DCMP_ALWAYS;
+    render[extra::kColorWriteEnable1] = 0xF;
+    render[extra::kColorWriteEnable2] = 0xF;
+    render[extra::kColorWriteEnable3] = 0xF;
+    render[extra::kBlendFactor] = 0xFFFFFFFF;
     render[extra::kSrcBlendAlpha] = D3DBLEND_ONE;
     render[extra::kDestBlendAlpha] = D3DBLEND_ZERO;
     render[extra::kBlendOpAlpha] = 1;

@@ -1,5 +1,5 @@
-// Textures and vertex buffers: CPU copies the caller locks and writes, sent
-// to their GL objects on unlock.
+// Textures and vertex buffers: their creation, CPU copies the caller locks and writes,
+// sent to GL on unlock. Not here: binding them for drawing (state_setters, draw_primitive).
 #include "device.h"
 #include "formats.h"
 #include "gl_flavour.h"
@@ -22,6 +22,8 @@ Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT
         l.bytes.assign(std::size_t(l.width) * l.height * format_->bytesPerTexel, 0);
         levels_.push_back(std::move(l));
     }
+    // Errors of earlier, unrelated calls must not count against this texture.
+    DiscardErrors("CreateTexture");
     glGenTextures(1, &name_);
     device_.TextureUploadBinding(name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -104,6 +106,7 @@ VertexBuffer::VertexBuffer(Device& device, UINT length, DWORD usage)
       shadow_(length, 0),
       usage_((usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW)
 {
+    DiscardErrors("CreateVertexBuffer");
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), shadow_.data(), usage_);
@@ -156,6 +159,78 @@ HRESULT VertexBuffer::Unlock()
     flavour::UploadVertices(shadow_.data(), Length(), lockOffset_, lockSize_, lockFlags_, usage_);
     CheckErrors("Unlock");
     return D3D_OK;
+}
+
+// ---------------------------------------------------------------- creation
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usage*/, D3DFORMAT format,
+                              D3DPOOL /*pool*/, IDirect3DTexture9** texture, HANDLE* sharedHandle)
+{
+    if (!texture) {
+        return D3DERR_INVALIDCALL;
+    }
+    *texture = nullptr;
+    if (sharedHandle || width == 0 || height == 0 || width > maxTextureSize_ || height > maxTextureSize_) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!FindTextureFormat(format)) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT chain = 1;
+    for (UINT size = std::max(width, height); size > 1; size >>= 1) {
+        ++chain;
+    }
+    if (levels == 0 || levels > chain) {
+        levels = chain;
+    }
+    if (!MakeCurrent()) {
+        return D3DERR_DEVICELOST;
+    }
+    auto* created = new Texture(*this, width, height, levels, format);
+    if (!created->Created()) {
+        created->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *texture = created;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD /*fvf*/, D3DPOOL /*pool*/,
+                                   IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle)
+{
+    if (!vertexBuffer) {
+        return D3DERR_INVALIDCALL;
+    }
+    *vertexBuffer = nullptr;
+    if (sharedHandle || length == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!MakeCurrent()) {
+        return D3DERR_DEVICELOST;
+    }
+    auto* created = new VertexBuffer(*this, length, usage);
+    if (created->Name() == 0) {
+        created->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *vertexBuffer = created;
+    return D3D_OK;
+}
+
+void Device::TextureUploadBinding(GLuint texture)
+{
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    applied_.texture0 = texture;
+    dirty_ |= kDirtyTextures;
+}
+
+void Device::TextureDeleted(GLuint texture)
+{
+    if (applied_.texture0 == texture) {
+        applied_.texture0 = 0;
+        dirty_ |= kDirtyTextures;
+    }
 }
 
 }  // namespace platform::d3d9

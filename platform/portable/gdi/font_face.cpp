@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 namespace platform::gdi {
 namespace {
@@ -52,23 +51,6 @@ FcConfig* Config()
     return config.get();
 }
 
-bool SameFamily(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-
-// The families fontconfig binds strongly to the request: the request itself
-// and its metric-compatible aliases, not the weak generic fall-backs.
-std::vector<std::string> StrongFamilies(FcPattern* substituted)
-{
-    std::vector<std::string> families;
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(substituted, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-        if (value.type == FcTypeString && binding != FcValueBindingWeak) {
-            families.emplace_back(reinterpret_cast<const char*>(value.u.s));
-        }
-    }
-    return families;
-}
-
 struct Match {
     std::string file;
     int index = 0;
@@ -80,36 +62,30 @@ struct Match {
 bool FindFace(const FontRequest& request, Match* match)
 {
     FcConfig* config = Config();
-    if (config == nullptr || request.family.empty()) return false;
+    if (config == nullptr) return false;
     Pattern pattern(FcPatternCreate());
     if (!pattern) return false;
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+    // No family (an empty face name) leaves the choice to the configuration's defaults.
+    if (!request.family.empty()) {
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+    }
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(request.weight));
     FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return false;
     FcDefaultSubstitute(pattern.get());
-    const std::vector<std::string> accepted = StrongFamilies(pattern.get());
 
+    // Like the GDI font mapper, take the closest installed font, whatever its family.
     FcResult result = FcResultNoMatch;
     Pattern found(FcFontMatch(config, pattern.get(), &result));
     if (!found || result != FcResultMatch) return false;
 
     FcChar8* file = nullptr;
     if (FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
-    bool familyMatches = false;
     FcChar8* family = nullptr;
-    for (int i = 0; !familyMatches && FcPatternGetString(found.get(), FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        for (const std::string& name : accepted) {
-            if (SameFamily(name.c_str(), reinterpret_cast<const char*>(family))) {
-                familyMatches = true;
-                match->family = name;
-                break;
-            }
-        }
+    if (FcPatternGetString(found.get(), FC_FAMILY, 0, &family) == FcResultMatch) {
+        match->family = reinterpret_cast<const char*>(family);
     }
-    if (!familyMatches) return false;
-
     match->file = reinterpret_cast<const char*>(file);
     FcPatternGetInteger(found.get(), FC_INDEX, 0, &match->index);
     int weight = FC_WEIGHT_REGULAR;

@@ -2,12 +2,10 @@
 // rasterised (8-bit antialiased coverage) with FreeType.
 //
 // Face lookup: the requested family is run through fontconfig's substitution
-// and the best match is accepted only if one of its family names is the
-// requested family or one of the families that the configuration binds to it
-// strongly (the metric-compatible aliases, e.g. "Times New Roman" ->
-// "Liberation Serif"). The weak fall-backs that fontconfig appends for any
-// family (DejaVu Sans for an unknown name) are refused, so an unknown face
-// name fails as it does on Windows instead of silently drawing another font.
+// and its best match is taken, as the GDI font mapper takes the closest
+// installed font: the metric-compatible alias where the configuration has
+// one ("Times New Roman" -> "Liberation Serif"), otherwise a fall-back such
+// as DejaVu Sans. Only a machine without a usable font fails.
 //
 // Metrics follow GDI: the cell height is ascent + descent taken from the
 // OS/2 table's Windows ascent and descent, each rounded up to whole pixels so
@@ -42,7 +40,7 @@ struct GlyphImage {
 
 class FontFace {
 public:
-    // Null when no installed face matches (or there is no font at all).
+    // Null only when there is no usable font at all, or for a size past 4096 pixels.
     static std::unique_ptr<FontFace> Create(const FontRequest& request);
     ~FontFace();
     FontFace(const FontFace&) = delete;

@@ -279,10 +279,9 @@ HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DW
     Table& table = Table::Get();
     Lock lock(table.mutex);
     if (table.seams.createFontHook && !table.seams.createFontHook(height, weight, italic, faceName)) return nullptr;
-    if (faceName == nullptr) return nullptr;
     platform::gdi::FontRequest request;
-    // GDI reads at most 31 characters of a face name.
-    request.family.assign(faceName, std::find(faceName, faceName + 31, '\0'));
+    // GDI reads at most 31 characters of a face name; none leaves the choice to the mapper.
+    if (faceName != nullptr) request.family.assign(faceName, std::find(faceName, faceName + 31, '\0'));
     request.height = height;
     request.weight = weight == 0 ? FW_NORMAL : weight;
     request.italic = italic != 0;

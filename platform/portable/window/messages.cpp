@@ -1,17 +1,20 @@
-// The per-thread message queue, the translation of SDL events into window
-// messages, and the asynchronous key state those events feed.
-#include "window_internal.h"
+// SDL events into window messages and the asynchronous key state, and the
+// Win32 message calls. Not here: the queue the messages wait in (message_queue.cpp).
+// Events are pumped where the message loop asks for messages (PeekMessageA),
+// once per pass; GetAsyncKeyState only reads what that left.
+#include "message_queue.h"
+#include "messages.h"
+#include "video.h"
+#include "window_registry.h"
+#include "window_seams.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <deque>
 
 namespace platform::window {
 namespace {
-
-thread_local std::deque<MSG> queue;
 
 struct KeyState {
     bool down = false;
@@ -111,28 +114,6 @@ void TranslateEvent(const SDL_Event& event)
     }
 }
 
-}  // namespace
-
-void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    MSG msg{};
-    msg.hwnd = hwnd;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = SystemMilliseconds();
-    queue.push_back(msg);
-}
-
-void DropQueuedMessagesFor(HWND hwnd)
-{
-    if (hwnd == nullptr) {
-        return;
-    }
-    queue.erase(std::remove_if(queue.begin(), queue.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
-                queue.end());
-}
-
 void PumpNativeEvents()
 {
     // Without a running video subsystem there is nothing to pump, and a test
@@ -146,11 +127,9 @@ void PumpNativeEvents()
     }
 }
 
-void ResetQueueAndKeys()
-{
-    queue.clear();
-    keys.fill(KeyState{});
-}
+}  // namespace
+
+void ResetKeys() { keys.fill(KeyState{}); }
 
 }  // namespace platform::window
 
@@ -162,19 +141,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
         return FALSE;
     }
     PumpNativeEvents();
-    bool anyMessage = filterMin == 0 && filterMax == 0;
-    auto it = std::find_if(queue.begin(), queue.end(), [&](const MSG& queued) {
-        return (hwnd == nullptr || queued.hwnd == hwnd) &&
-               (anyMessage || (queued.message >= filterMin && queued.message <= filterMax));
-    });
-    if (it == queue.end()) {
-        return FALSE;
-    }
-    *msg = *it;
-    if ((removeFlags & PM_REMOVE) != 0) {
-        queue.erase(it);
-    }
-    return TRUE;
+    return TakeFromQueue(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
@@ -192,9 +159,9 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey)
     if (virtualKey < 0 || virtualKey >= static_cast<int>(keys.size())) {
         return 0;
     }
-    // Events pumped here land in the queue as messages, so PeekMessageA
-    // still sees them; a key held across frames stays down.
-    PumpNativeEvents();
+    // The key table as the message loop's last PeekMessageA left it: a
+    // frame polls a dozen keys, and pumping for each would cost a round
+    // trip to the window system every time.
     KeyState& state = keys[static_cast<size_t>(virtualKey)];
     uint16_t bits = static_cast<uint16_t>((state.down ? 0x8000u : 0u) | (state.pressedSinceQuery ? 1u : 0u));
     state.pressedSinceQuery = false;

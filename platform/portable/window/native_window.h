@@ -8,10 +8,10 @@ struct SDL_Window;
 namespace platform::window {
 
 // The SDL window behind a window handle; null for a virtual window, a
-// destroyed window or a handle that is not ours.
+// destroyed window or a handle that is not ours (windows.cpp).
 SDL_Window* NativeWindow(HWND hwnd);
 
-// Starts SDL's video subsystem once; false when there is no display.
+// Starts SDL's video subsystem once; false when there is no display (video.cpp).
 bool EnsureVideo();
 
 }  // namespace platform::window

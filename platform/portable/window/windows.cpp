@@ -4,8 +4,10 @@
 // simply unknown. Window procedures may create or destroy windows while they
 // run, so no record is touched after a procedure has been called without
 // looking it up again.
+#include "message_queue.h"
 #include "native_window.h"
-#include "window_internal.h"
+#include "window_registry.h"
+#include "window_seams.h"
 
 #include <SDL.h>
 
@@ -54,9 +56,6 @@ Registry& TheRegistry()
     static Registry& registry = *new Registry;
     return registry;
 }
-
-bool videoRunning = false;
-bool videoFailed = false;  // tried once and found no display; never retried
 
 // Handles are ids shifted left so that they look like aligned pointers and
 // are never null.
@@ -129,45 +128,6 @@ void Forget(HWND hwnd)
 }
 
 }  // namespace
-
-bool EnsureVideo()
-{
-    if (videoRunning || videoFailed) {
-        return videoRunning;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        videoFailed = true;
-        return false;
-    }
-    // With no display server SDL falls back to drivers that draw into
-    // memory. That is a display only when asked for by name (tests, pixel
-    // checks); otherwise the program must learn that it cannot show a window.
-    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool memoryOnly = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
-    if (memoryOnly && (requested == nullptr || requested[0] == '\0')) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        videoFailed = true;
-        return false;
-    }
-    // Window visuals are chosen when a window is made; ask for a depth and
-    // stencil buffer up front. The device sets the context attributes itself.
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // SDL loads the GL library with the first GL window and unloads it with
-    // the last; holding one reference of our own keeps it for the process,
-    // so a window made after another does not reload it and the library's
-    // own allocations are not orphaned by an unload.
-    SDL_GL_LoadLibrary(nullptr);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    // Alpha too, so the device can draw an A8R8G8B8 back buffer straight
-    // into the window instead of into a framebuffer object it must copy.
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    videoRunning = true;
-    return true;
-}
-
-bool VideoRunning() { return videoRunning; }
 
 SDL_Window* NativeWindow(HWND hwnd)
 {

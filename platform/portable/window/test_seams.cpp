@@ -1,0 +1,43 @@
+// The window room's test seams (../seams.h): the setters of its outside
+// dependencies, a message posted as if by the window system, and the reset.
+#include "../seams.h"
+#include "message_queue.h"
+#include "messages.h"
+#include "window_seams.h"
+#include "window_registry.h"
+
+using namespace platform::window;
+
+namespace platform::seams {
+
+void SetClock(std::function<DWORD()> clock) { CurrentSeams().clock = std::move(clock); }
+
+void SetKeyState(std::function<SHORT(int)> keyState) { CurrentSeams().keyState = std::move(keyState); }
+
+void SetMessageBox(std::function<int(HWND, LPCSTR, LPCSTR, UINT)> messageBox)
+{
+    CurrentSeams().messageBox = std::move(messageBox);
+}
+
+void SetVirtualWindows(bool virtualWindows) { CurrentSeams().virtualWindows = virtualWindows; }
+
+void SetWindowFailures(bool registerClassFails, bool createWindowFails)
+{
+    CurrentSeams().registerClassFails = registerClassFails;
+    CurrentSeams().createWindowFails = createWindowFails;
+}
+
+void PostTestMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostToQueue(hwnd, message, wParam, lParam);
+}
+
+void ResetWindowSystem()
+{
+    ResetWindows();
+    ResetQueue();
+    ResetKeys();
+    CurrentSeams() = Seams{};
+}
+
+}  // namespace platform::seams
