@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
 #   deps.sh run      build and run the demo (also headless, under Xvfb)
-#   deps.sh test     everything the tests need, including the Windows cross build
+#   deps.sh web      build the demo for the browser and run it (also headless)
+#   deps.sh test     everything the tests need, including the Windows cross build and the web build
 set -euo pipefail
 
 # xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
@@ -10,13 +11,17 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth imagemagick xdotool tesseract-ocr)
+# Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
+# names the OpenGL calls the device makes; Chromium shows the page.
+web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick tesseract-ocr)
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
   libclang-rt-14-dev x11-utils)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -24,6 +29,10 @@ for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
+# npm comes with some Node packagings and separately with Debian's.
+if [[ "${1:-run}" != run ]] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -2,9 +2,15 @@
 # Builds the demo and runs it from the build directory, which holds Resource/.
 # With no display it runs the demo under Xvfb for a few seconds, saves a
 # screenshot, presses Escape and says what it saw.
+#   run.sh web   builds the page (build-web/) and serves it on 127.0.0.1; with
+#                no display it shows the page in headless Chromium instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
+
+if [[ "${1:-}" == web ]]; then
+  exec "$root/tools/run_web.sh"
+fi
 
 "$root/tools/deps.sh" run
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

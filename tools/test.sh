@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what they need, builds, runs the unit, pixel and
-# end-to-end tests, then cross-compiles and packages the Windows build.
+# end-to-end tests, builds the web page and checks it in headless Chromium,
+# then cross-compiles and packages the Windows build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,6 +20,13 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" >/dev/null
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure -j2
+
+echo "== Web build (Emscripten) and its page in headless Chromium"
+tools/web/install.sh
+cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_compare_capture
+ctest --test-dir build-web --output-on-failure
+tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
 
 echo "== Windows build (mingw-w64, i686)"
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \

@@ -153,6 +153,30 @@ std::vector<LoadCase> LoadCases()
         cases.push_back({"1-bit", image, D3DFMT_X8R8G8B8, 9, 1, texels});
     }
     {
+        bmp::Image image;  // RLE4: a run alternating two colours, a delta over one pixel, a literal pair
+        image.width = 5;
+        image.height = 2;
+        image.bitCount = 4;
+        image.compression = 2;
+        image.palette = {0x00000000, 0x00FF0000, 0x000000FF};
+        // bottom row: run of 3 (1,2,1), end of line; top row: delta (1,0),
+        // literal of three (2,1,2), end of bitmap
+        image.pixels = {3, 0x12, 0, 0, 0, 2, 1, 0, 0, 3, 0x21, 0x20, 0, 1};
+        cases.push_back({"4-bit RLE with a delta", image, D3DFMT_X8R8G8B8, 5, 2,
+                         {0xFF000000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000,
+                          0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF000000, 0xFF000000}});
+    }
+    {
+        bmp::Image image;  // 5-6-5 bit fields after a bare header: green's six bits scale to 8
+        image.width = 2;
+        image.height = 1;
+        image.bitCount = 16;
+        image.compression = 3;
+        image.masks = {0xF800, 0x07E0, 0x001F, 0};
+        image.pixels = {0xE0, 0x07, 0x20, 0x00};
+        cases.push_back({"16-bit 5-6-5", image, D3DFMT_X8R8G8B8, 2, 1, {0xFF00FF00, 0xFF000400}});
+    }
+    {
         bmp::Image image;  // 5-5-5: full red
         image.width = 1;
         image.height = 1;
@@ -228,6 +252,18 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
     runLength.compression = 1;
     runLength.palette = {0, 0x00FFFFFF};
     runLength.pixels = {3, 1};
+    bmp::Image outsidePalette;  // index 2 of a two-colour palette
+    outsidePalette.width = 1;
+    outsidePalette.height = 1;
+    outsidePalette.bitCount = 8;
+    outsidePalette.palette = {0, 0x00FFFFFF};
+    outsidePalette.pixels = {2, 0, 0, 0};
+    bmp::Image topDownRunLength = runLength;  // run-length rows only run bottom-up
+    topDownRunLength.height = -2;
+    topDownRunLength.pixels = {4, 1, 0, 0, 4, 1, 0, 1};
+    bmp::Image bitFields24 = good;  // bit fields only go with 16 and 32 bits
+    bitFields24.compression = 3;
+    bitFields24.masks = {0xFF0000, 0xFF00, 0xFF, 0};
     bmp::Image oddBits = good;
     oddBits.bitCount = 12;
     const std::string text = "not an image at all\n";
@@ -242,6 +278,9 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
         {"truncated pixels", truncated},
         {"truncated run-length data", bmp::Encode(runLength)},
         {"12 bits per pixel", bmp::Encode(oddBits)},
+        {"pixel outside the palette", bmp::Encode(outsidePalette)},
+        {"top-down run-length data", bmp::Encode(topDownRunLength)},
+        {"24 bits with bit fields", bmp::Encode(bitFields24)},
         {"unknown header size", badInfoSize},
         {"text", std::vector<uint8_t>(text.begin(), text.end())},
         {"png", png},

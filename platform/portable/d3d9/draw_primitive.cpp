@@ -1,6 +1,7 @@
 // The draw path: vertex input, the choice of program, its uniforms, DrawPrimitive.
 // Not here: GL state of blending, depth and samplers (draw_states.cpp), shader text (fixed_function.cpp).
 #include "device.h"
+#include "gl_flavour.h"
 #include "formats.h"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ void Device::ApplyVertexInput()
     if (layout_.diffuseOffset >= 0) {
         // D3DCOLOR is B, G, R, A in memory.
         glEnableVertexAttribArray(kDiffuseAttribute);
-        glVertexAttribPointer(kDiffuseAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                              at(layout_.diffuseOffset));
+        glVertexAttribPointer(kDiffuseAttribute, flavour::kDiffuseComponents, GL_UNSIGNED_BYTE, GL_TRUE,
+                              static_cast<GLsizei>(stride), at(layout_.diffuseOffset));
     } else {
         glDisableVertexAttribArray(kDiffuseAttribute);
         glVertexAttrib4f(kDiffuseAttribute, 1.0f, 1.0f, 1.0f, 1.0f);  // white when absent

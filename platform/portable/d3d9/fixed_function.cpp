@@ -186,7 +186,7 @@ std::string VertexShaderSource(ShaderKey key)
         "out vec4 v_diffuse;\n"
         "out vec2 v_texCoord;\n"
         "void main() {\n"
-        "    v_diffuse = a_diffuse;\n"
+        "    v_diffuse = a_diffuse" + std::string(flavour::kDiffuseSwizzle) + ";\n"
         "    v_texCoord = a_texCoord;\n";
     if (Bit(key, kPretransformedBit)) {
         // Screen pixels with centres on integers; GL's centres are at +0.5.

@@ -1,6 +1,8 @@
 // What the device room needs from the OpenGL it runs on, where flavours of
 // OpenGL differ. One file per flavour implements all of it:
 //   gl_flavour_desktop.cpp   OpenGL 3.3 core through an SDL window (GLSL 3.30)
+//   gl_flavour_webgl2.cpp    WebGL2 on a page's canvas (GLSL ES 3.00); it
+//                            also translates the desktop calls WebGL2 lacks
 // CMake builds exactly one of them into the room (D3D9APP_GL_FLAVOUR), so
 // these are plain functions: nothing is chosen at run time.
 //
@@ -13,8 +15,10 @@
 //   - entry-point loading: the address of a GL function by name (the list
 //     is in gl_functions.h);
 //   - the shader dialect: the first lines of every generated vertex and
-//     fragment shader (version line, default precisions); the rest of the
-//     generated text is valid GLSL 3.30 core and GLSL ES 3.00 alike;
+//     fragment shader (version line, default precisions), and how a vertex
+//     colour is read (a GL that cannot reorder components swizzles in the
+//     shader); the rest of the generated text is valid GLSL 3.30 core and
+//     GLSL ES 3.00 alike;
 //   - the buffer upload: sending a written range of a vertex buffer's
 //     CPU-side copy to its GL buffer.
 // Everything else the device does is OpenGL 3.3 core. Of that, WebGL2 lacks
@@ -72,6 +76,12 @@ void* ProcAddress(const char* name);
 // The first lines of every generated shader of each stage.
 extern const char kVertexShaderPreamble[];
 extern const char kFragmentShaderPreamble[];
+
+// How a vertex's D3DCOLOR (bytes B, G, R, A in memory) reaches the vertex
+// stage: the component count given to glVertexAttribPointer (GL_BGRA where
+// the GL can reorder, else 4) and the swizzle that makes the attribute RGBA.
+extern const GLint kDiffuseComponents;
+extern const char kDiffuseSwizzle[];
 
 // ---------------------------------------------------------------- buffer upload
 

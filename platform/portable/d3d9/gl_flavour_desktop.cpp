@@ -107,6 +107,8 @@ void* ProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 const char kVertexShaderPreamble[] = "#version 330 core\n";
 const char kFragmentShaderPreamble[] = "#version 330 core\n";
+const GLint kDiffuseComponents = GL_BGRA;
+const char kDiffuseSwizzle[] = "";
 
 // ---------------------------------------------------------------- buffer upload
 

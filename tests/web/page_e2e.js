@@ -1,0 +1,219 @@
+// End-to-end checks of the web build in headless Chromium, one case a run:
+//   node page_e2e.js CASE BUILD_DIR
+// scene    sprites in all four quarters, the rate text drawn and changing, the
+//          world turning
+// camera   holding S flies away from the scene and W back toward it: the
+//          picture shrinks toward its centre and spreads out again
+// escape   the canvas is the 800 x 600 window at the top-left of a page named
+//          Direct3D9App; Escape stops the loop and the page says code 0
+// missing  a page whose file system lacks Resource/particle.bmp shows the two
+//          boxes in the desktop's order, one at a time, then stops with code 0
+'use strict';
+const path = require('path');
+const tools = path.join(__dirname, '..', '..', 'tools', 'web');
+const { serve, launch, openPage, waitFor } = require(path.join(tools, 'browser.js'));
+const { decodePng } = require(path.join(tools, 'png.js'));
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+class Failure extends Error {}
+function check(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+// Counts the pixels of a region [x, y, w, h] of a picture that pass a test.
+function count(picture, [x0, y0, w, h], test) {
+  let n = 0;
+  for (let y = y0; y < y0 + h; ++y) {
+    for (let x = x0; x < x0 + w; ++x) {
+      const i = (y * picture.width + x) * 4;
+      if (test(picture.data[i], picture.data[i + 1], picture.data[i + 2])) ++n;
+    }
+  }
+  return n;
+}
+const warm = (r, g, b) => r > 127 && r > b + 76;  // the sprites' orange-red
+const white = (r, g, b) => r > 204 && g > 204 && b > 204;
+function changed(a, b, [x0, y0, w, h]) {
+  let n = 0;
+  for (let y = y0; y < y0 + h; ++y) {
+    for (let x = x0; x < x0 + w; ++x) {
+      const i = (y * a.width + x) * 4;
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) ++n;
+    }
+  }
+  return n;
+}
+// Mean distance of the sprites' pixels from the centre of the picture (the
+// counter's rows left out): flying toward the scene magnifies it about there.
+function spread(picture) {
+  let n = 0, sum = 0;
+  for (let y = 40; y < picture.height; ++y) {
+    for (let x = 0; x < picture.width; ++x) {
+      const i = (y * picture.width + x) * 4;
+      if (warm(picture.data[i], picture.data[i + 1], picture.data[i + 2])) {
+        ++n;
+        sum += Math.hypot(x - picture.width / 2, y - picture.height / 2);
+      }
+    }
+  }
+  return n ? sum / n : 0;
+}
+
+async function shot(page) {
+  return decodePng(await page.screenshot({ clip: { x: 0, y: 0, width: 800, height: 600 } }));
+}
+
+async function started(page) {
+  await waitFor(page, () => Module.framesPresented > 0 || Module.exitCode !== undefined, 60000);
+  check(await page.evaluate(() => Module.exitCode === undefined), 'the program ended before its first frame');
+}
+
+async function escapeAndExpectZero(page) {
+  await page.keyboard.press('Escape');
+  await waitFor(page, () => Module.exitCode !== undefined, 10000)
+    .catch(() => { throw new Failure('the program did not end on Escape'); });
+  const code = await page.evaluate(() => Module.exitCode);
+  check(code === 0, `exit code ${code} after Escape`);
+}
+
+const cases = {
+  async scene(page) {
+    await started(page);
+    await sleep(3000);
+    const first = await shot(page);
+    await sleep(1000);
+    const later = await shot(page);
+    const warmPixels = count(first, [0, 0, 800, 600], warm);
+    check(warmPixels > 200, `no orange-red sprites drawn (${warmPixels} pixels)`);
+    for (const quarter of [[0, 0, 400, 300], [400, 0, 400, 300], [0, 300, 400, 300], [400, 300, 400, 300]]) {
+      const n = count(first, quarter, warm);
+      check(n > 20, `no sprites in the quarter ${quarter} (${n} pixels)`);
+    }
+    const text = count(first, [0, 0, 120, 24], white);
+    check(text > 20, `no white frame-rate text in the corner (${text} pixels)`);
+    const textChanged = changed(first, later, [0, 0, 120, 24]);
+    check(textChanged > 0, 'the frame-rate text did not change within a second');
+    const sceneChanged = changed(first, later, [0, 40, 800, 560]);
+    check(sceneChanged > 1000, `the picture did not change as the world spins (${sceneChanged} pixels)`);
+    console.log(`picture: ${warmPixels} orange-red pixels, ${text} white pixels in the corner; a second later ` +
+                `${textChanged} text pixels and ${sceneChanged} scene pixels changed`);
+    await escapeAndExpectZero(page);
+  },
+
+  async camera(page) {
+    await started(page);
+    // The streams grow for their first seconds; later, the spin alone moves
+    // the spread by less than a fifth from one second to the next. Near the
+    // scene much of it leaves the picture, so the check flies back first
+    // (S) and then forward (W), where the whole scene stays in view.
+    await sleep(5000);
+    const start = spread(await shot(page));
+    const hold = async (key, ms) => {
+      await page.keyboard.down(key);
+      await sleep(ms);
+      await page.keyboard.up(key);
+      await sleep(200);
+      return spread(await shot(page));
+    };
+    // 20 units a second: from 30 units away to 60, then back to 30.
+    const back = await hold('s', 1500);
+    const forward = await hold('w', 1500);
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after S ${back.toFixed(1)} px, ` +
+                `after W ${forward.toFixed(1)} px`);
+    check(back < 0.75 * start, `holding S did not take the camera away (${start} -> ${back})`);
+    check(forward > 1.5 * back, `holding W did not bring the scene closer (${back} -> ${forward})`);
+    await escapeAndExpectZero(page);
+  },
+
+  async escape(page) {
+    await started(page);
+    const layout = await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const box = canvas.getBoundingClientRect();
+      return { title: document.title, x: box.x, y: box.y, width: canvas.width, height: canvas.height,
+               shown: getComputedStyle(canvas).display !== 'none' };
+    });
+    check(layout.title === 'Direct3D9App', `page title "${layout.title}"`);
+    check(layout.x === 0 && layout.y === 0, `canvas at ${layout.x},${layout.y}, not the top-left corner`);
+    check(layout.width === 800 && layout.height === 600, `canvas ${layout.width} x ${layout.height}`);
+    check(layout.shown, 'the canvas is hidden');
+    await sleep(1000);
+    const picture = await shot(page);
+    const dark = count(picture, [0, 0, 800, 600], (r, g, b) => r + g + b < 77) / (800 * 600);
+    check(dark > 0.5, `the picture is not mostly black (dark share ${dark})`);
+    await escapeAndExpectZero(page);
+    const frames = await page.evaluate(() => Module.framesPresented);
+    await sleep(500);
+    const after = await page.evaluate(() => ({
+      frames: Module.framesPresented,
+      status: document.getElementById('status').textContent,
+      canvases: document.querySelectorAll('canvas').length,
+    }));
+    check(after.frames === frames, `frames still presented after the exit (${frames} -> ${after.frames})`);
+    check(/exited with code 0/.test(after.status), `the page says "${after.status}"`);
+    check(after.canvases === 0, 'the window\'s canvas is still on the page');
+    console.log(`exit code 0 after ${frames} frames; the page says "${after.status}"`);
+  },
+
+  async missing(page, messages) {
+    const boxes = [];
+    for (let i = 0; i < 2; ++i) {
+      await page.waitForSelector('dialog.message-box[open]', { timeout: 60000 });
+      const box = await page.evaluate(() => {
+        const open = document.querySelectorAll('dialog.message-box[open]');
+        const dialog = open[0];
+        return { count: open.length, caption: dialog.querySelector('h2').textContent,
+                 text: dialog.querySelector('p').textContent, modal: dialog.matches(':modal') };
+      });
+      check(box.count === 1, `${box.count} boxes open at once`);
+      check(box.modal, 'the box is not modal');
+      boxes.push(`${box.caption}: ${box.text}`);
+      // The program waits for the box: no second box while this one is up.
+      await sleep(300);
+      check(await page.evaluate(() => document.querySelectorAll('dialog.message-box').length === 1),
+            'a second box appeared before the first was closed');
+      await page.click('dialog.message-box[open] button');
+    }
+    const expected = ['PSystem: D3DXCreateTextureFromFile() - FAILED', 'Error: Setup() - FAILED'];
+    check(JSON.stringify(boxes) === JSON.stringify(expected), `boxes ${JSON.stringify(boxes)}`);
+    await waitFor(page, () => Module.exitCode !== undefined, 10000)
+      .catch(() => { throw new Failure('the program did not stop after the boxes'); });
+    const code = await page.evaluate(() => Module.exitCode);
+    check(code === 0, `exit code ${code}`);
+    const logged = messages.filter(text => expected.includes(text));
+    check(JSON.stringify(logged) === JSON.stringify(expected), `console lines ${JSON.stringify(logged)}`);
+    const frames = await page.evaluate(() => Module.framesPresented || 0);
+    check(frames === 0, `${frames} frames presented`);
+    console.log(`boxes in order: ${boxes.join(' | ')}; exit code 0`);
+  },
+};
+
+async function main() {
+  const [name, buildDir] = process.argv.slice(2);
+  if (!cases[name] || !buildDir) {
+    console.error(`usage: page_e2e.js ${Object.keys(cases).join('|')} BUILD_DIR`);
+    return 2;
+  }
+  // The page without the sprite is the same page loading the program built
+  // with no Resource/ in its file system.
+  const aliases = name === 'missing' ? { '/Direct3D9App.js': '/Direct3D9App-bare.js' } : {};
+  const { server, port } = await serve(path.resolve(buildDir), { aliases });
+  const { browser, close } = await launch();
+  try {
+    const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/`);
+    await cases[name](page, messages);
+    const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text));
+    check(errors.length === 0, `errors in the console:\n  ${errors.join('\n  ')}`);
+    console.log(`PASS: ${name}`);
+    return 0;
+  } catch (error) {
+    console.error(`FAIL: ${name}: ${error instanceof Failure ? error.message : error.stack}`);
+    return 1;
+  } finally {
+    await close();
+    server.close();
+  }
+}
+
+main().then(code => { process.exitCode = code; });
