@@ -21,13 +21,6 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure -j2
 
-echo "== Web build (Emscripten) and its page in headless Chromium"
-tools/web/install.sh
-cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_compare_capture
-ctest --test-dir build-web --output-on-failure
-tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
-
 echo "== Windows build (mingw-w64, i686)"
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -71,3 +64,10 @@ step "Sanitizers: every test and a 20-second demo run under ASan and UBSan" tool
 step "Fuzzing: 60 seconds per target" tools/fuzz.sh 60
 step "Soak: 30 seconds of the demo, resident memory may not grow by more than 4 MiB after 10 s" \
   tools/soak.sh build-test/Direct3D9App 30 4096
+
+echo "== Web build (Emscripten) and its page in headless Chromium"
+tools/web/install.sh
+cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_compare_capture
+ctest --test-dir build-web --output-on-failure
+tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
