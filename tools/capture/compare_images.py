@@ -125,18 +125,18 @@ def main(argv):
     arguments = iter(argv[1:])
     for argument in arguments:
         if argument == '--area':
-            spec = next(arguments, '')
-            fields = spec.split(':')
+            value = next(arguments, '')
+            fields = value.split(':')
             if len(fields) not in (2, 3):
-                raise ValueError(f'--area {spec}: expected NAME:X,Y,W,H[:TOLERANCE]')
+                raise ValueError(f'--area {value}: expected NAME:X,Y,W,H[:TOLERANCE]')
             box = [int(v) for v in fields[1].split(',')]
             if len(box) != 4 or box[2] <= 0 or box[3] <= 0:
-                raise ValueError(f'--area {spec}: expected X,Y,W,H with a positive size')
+                raise ValueError(f'--area {value}: expected X,Y,W,H with a positive size')
             tolerance = parse_tolerance(fields[2], '--area') if len(fields) == 3 else 0
             areas.append((Part(fields[0], tolerance), box))
         elif argument == '--rest':
-            spec = next(arguments, '')
-            fields = spec.split(':')
+            value = next(arguments, '')
+            fields = value.split(':')
             rest = Part(fields[0], parse_tolerance(fields[1], '--rest') if len(fields) > 1 else 0)
         else:
             positional.append(argument)

@@ -64,7 +64,7 @@ class Tally {
 }
 
 function main(argv) {
-  const [fileA, fileB, diffFile, ...specs] = argv;
+  const [fileA, fileB, diffFile, ...areaArgs] = argv;
   if (!diffFile) {
     console.error('usage: compare_frames.js A.bmp B.bmp DIFF.png [NAME:X,Y,W,H:PSNR_DB]... [rest:PSNR_DB]');
     return 2;
@@ -77,8 +77,8 @@ function main(argv) {
   }
   const areas = [];
   let rest = new Tally('rest');
-  for (const spec of specs) {
-    const parts = spec.split(':');
+  for (const areaArg of areaArgs) {
+    const parts = areaArg.split(':');
     if (parts[0] === 'rest') {
       rest = new Tally('rest', parts[1] === undefined ? undefined : Number(parts[1]));
       continue;
