@@ -21,7 +21,7 @@ fi
 sleep "$seconds"
 import -window root -crop 800x600+0+0 +repage "$shot"
 "$tools/x11_key.sh" "$window" Escape
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -43,7 +43,8 @@ for ((t = 1; t <= seconds; t++)); do
 done
 last=$now
 "$tools/x11_key.sh" "$window" Escape
-for _ in $(seq 50); do
+# Up to 30 s: a sanitizer build checks for leaks at exit.
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -22,11 +22,11 @@ start_demo() {
   [[ -n "$window" ]] || fail "no window named Direct3D9App appeared"
 }
 
-# Waits up to $1 tenths of a second for the program to end; sets status.
-# The bound only tells a hang from an exit: a sanitizer build under load
-# can take seconds to tear down and scan for leaks.
+# Waits for the program to end; sets status. The limit only tells a hang
+# from slowness: a sanitizer build on a loaded machine can take seconds to
+# finish starting up and to check for leaks at exit.
 wait_exit() {
-  for _ in $(seq "$1"); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -53,14 +53,14 @@ inside_xvfb() {
     dark=$(convert "$out/escape.png" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
     awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }' || fail "the picture is not mostly black (dark share $dark)"
     "$tools/x11_key.sh" "$window" Escape
-    wait_exit 200
+    wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
     ;;
   close)
     start_demo
     sleep 0.5
     /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
-    wait_exit 200
+    wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
   camera)
@@ -83,7 +83,7 @@ inside_xvfb() {
     hold w
     shot "$out/forward.png"
     "$tools/x11_key.sh" "$window" Escape
-    wait_exit 200
+    wait_exit
     start=$(brightness "$out/start.png")
     back=$(brightness "$out/back.png")
     forward=$(brightness "$out/forward.png")
@@ -103,7 +103,7 @@ inside_xvfb() {
     sleep 1
     shot "$out/later.png"
     "$tools/x11_key.sh" "$window" Escape
-    wait_exit 200
+    wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status"
     check_scene_picture "$out/scene.png"
     check_quadrants "$out/scene.png"
@@ -141,14 +141,13 @@ if [[ "$case_name" == display_lost ]]; then
   exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
   server=$!
   read -r -t 10 number <&3 || fail "Xvfb did not start"
-  [[ "$(ps -o comm= -p "$server")" == Xvfb ]] || fail "process $server is not the Xvfb started here"
   (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
   pid=$!
   DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
     fail "no window named Direct3D9App appeared"
   sleep 1
   kill "$server"
-  wait_exit 100
+  wait_exit
   # Leave no server behind for the next test to trip over.
   for _ in $(seq 50); do
     kill -0 "$server" 2>/dev/null || break

@@ -61,9 +61,11 @@ wait_for_window() {
   return 1
 }
 
-# Waits up to $1 tenths of a second for the program to end; sets status.
+# Waits for the program to end; sets status. The limit only tells a hang
+# from slowness: a sanitizer build on a loaded machine can take seconds to
+# finish starting up and to check for leaks at exit.
 wait_exit() {
-  for _ in $(seq "$1"); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -113,7 +115,7 @@ expect_boxes() {
       sleep 0.1
     done
   done
-  wait_exit 100
+  wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   [[ "$(boxes)" == "$(printf '%s\n' "${expected[@]}")" ]] || fail "boxes were: [$(boxes)]"
   no_window_left
@@ -203,7 +205,7 @@ readonly_cwd)
   window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
   sleep 2
   "$e2e/../../tools/x11_key.sh" "$window" Escape
-  wait_exit 50
+  wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
   [[ "$(tree_state "$work")" == "$before" ]] || fail "the working directory changed"
@@ -223,7 +225,7 @@ stopped)
   kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
   check_scene_picture "$out/after.png"
   "$e2e/../../tools/x11_key.sh" "$window" Escape
-  wait_exit 50
+  wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status"
   no_window_left
   ;;
