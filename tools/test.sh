@@ -42,7 +42,10 @@ for dll in d3d9.dll d3dx9_43.dll WINMM.dll GDI32.dll; do
 done
 test -f build-windows/package/Direct3D9App/Resource/particle.bmp
 # The frame capture builds for 32-bit Windows too, against the same d3d9.
-i686-w64-mingw32-objdump -p build-windows/tools/capture/frame_capture.exe | grep -qi 'DLL Name: d3d9.dll' ||
+# (Read whole first: grep -q leaves early, and pipefail would count objdump's
+# broken pipe as a failure.)
+capture_imports=$(i686-w64-mingw32-objdump -p build-windows/tools/capture/frame_capture.exe)
+grep -qi 'DLL Name: d3d9.dll' <<<"$capture_imports" ||
   { echo "frame_capture.exe does not import d3d9.dll" >&2; exit 1; }
 (cd build-windows/package && rm -f ../Direct3D9App-win32.zip && zip -qr ../Direct3D9App-win32.zip Direct3D9App)
 echo "Windows package: build-windows/Direct3D9App-win32.zip"

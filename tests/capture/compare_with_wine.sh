@@ -29,8 +29,8 @@ if [[ $mode == prefix ]]; then
     wineboot -i >/dev/null 2>&1
     wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "Times New Roman" /t REG_SZ /d "Liberation Serif" /f >/dev/null
     wineserver -w' || fail "wineboot failed"
-  wine reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' 2>/dev/null | grep -q 'Liberation Serif' ||
-    fail "the font replacement is not in the prefix"
+  replacement=$(wine reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' 2>/dev/null)
+  grep -q 'Liberation Serif' <<<"$replacement" || fail "the font replacement is not in the prefix"
   wineserver -w
   echo "PASS: Wine prefix $WINEPREFIX"
   exit 0
