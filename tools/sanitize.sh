@@ -9,7 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${SANITIZE_BUILD:-build-asan}
 
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+# intercept_tls_get_addr=0: Mesa's drivers reach dynamic TLS through TLS
+# descriptors, and the interceptor then records ranges from a garbage
+# argument; LeakSanitizer's tracer crashed scanning them (signal 11), in
+# some processes only, depending on their memory layout.
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
