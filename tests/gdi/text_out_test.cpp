@@ -1,6 +1,7 @@
 // ExtTextOutA into DIB sections, checked against FreeType driven directly.
 #include "platform/gdi.h"
 #include "platform/portable/seams.h"
+#include "text_ink.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -8,7 +9,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +81,8 @@ struct Reference {
     std::vector<uint8_t> coverage;
 };
 
-bool RenderReference(const char* family, int emPixels, char ch, Reference* out)
+// The file fontconfig gives for `family`; empty unless it is that family.
+std::string MatchedFile(const char* family)
 {
     FcConfig* config = FcInitLoadConfigAndFonts();
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
@@ -88,7 +92,7 @@ bool RenderReference(const char* family, int emPixels, char ch, Reference* out)
     FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
-    if (match == nullptr) return false;
+    if (match == nullptr) return "";
     FcChar8* file = nullptr;
     FcChar8* matchedFamily = nullptr;
     const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
@@ -96,32 +100,48 @@ bool RenderReference(const char* family, int emPixels, char ch, Reference* out)
                        std::string(reinterpret_cast<char*>(matchedFamily)) == family;
     const std::string path = found ? reinterpret_cast<char*>(file) : "";
     FcPatternDestroy(match);
-    if (!found) return false;
+    return path;
+}
 
+// Opens `family` with FreeType at `emPixels` and hands the face to `use`,
+// with the Windows ascent and descent in whole pixels (rounded up).
+template <typename Use>
+bool WithFace(const char* family, int emPixels, Use use)
+{
+    const std::string path = MatchedFile(family);
+    if (path.empty()) return false;
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) return false;
     FT_Face face;
     bool ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
     if (ok) {
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-        const int ascent = static_cast<int>(std::ceil(emPixels * double(os2->usWinAscent) / face->units_per_EM));
-        ok = FT_Set_Pixel_Sizes(face, 0, emPixels) == 0 &&
-             FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
-             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
-        if (ok) {
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            out->left = face->glyph->bitmap_left;
-            out->top = ascent - face->glyph->bitmap_top;
-            out->width = static_cast<int>(bitmap.width);
-            out->rows = static_cast<int>(bitmap.rows);
-            for (int y = 0; y < out->rows; ++y) {
-                for (int x = 0; x < out->width; ++x) out->coverage.push_back(bitmap.buffer[y * bitmap.pitch + x]);
-            }
-        }
+        const auto pixels = [&](int units) { return static_cast<int>(std::ceil(emPixels * double(units) / face->units_per_EM)); };
+        ok = os2 != nullptr && FT_Set_Pixel_Sizes(face, 0, emPixels) == 0 &&
+             use(face, pixels(os2->usWinAscent), pixels(os2->usWinDescent));
         FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
     return ok;
+}
+
+bool RenderReference(const char* family, int emPixels, char ch, Reference* out)
+{
+    return WithFace(family, emPixels, [&](FT_Face face, int ascent, int) {
+        if (FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+            return false;
+        }
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        out->left = face->glyph->bitmap_left;
+        out->top = ascent - face->glyph->bitmap_top;
+        out->width = static_cast<int>(bitmap.width);
+        out->rows = static_cast<int>(bitmap.rows);
+        for (int y = 0; y < out->rows; ++y) {
+            for (int x = 0; x < out->width; ++x) out->coverage.push_back(bitmap.buffer[y * bitmap.pitch + x]);
+        }
+        return true;
+    });
 }
 
 TEST_F(TextOutTest, GlyphMatchesFreeTypeAndStaysInItsCell)
@@ -229,6 +249,64 @@ TEST_F(TextOutTest, FailsWithoutAFontAndHonoursItsSeam)
     platform::seams::SetTextOut({});
     EXPECT_TRUE(ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, nullptr, "Q", 1, nullptr));
     for (int i = 0; i < 64; ++i) EXPECT_EQ(pixels_[i] & 0xFF000000, 0u);
+}
+
+// The check the browser's page runs too (text_ink.h), here with the face's
+// metrics from FreeType.
+TEST(TextInk, ExtentsHoldTheDrawnGlyphsAndTheCellIsAscentPlusDescent)
+{
+    for (int em : {16, 21, 48}) {
+        SCOPED_TRACE("em " + std::to_string(em));
+        text_ink::FaceMetrics face{0, 0, em};
+        ASSERT_TRUE(WithFace("Liberation Serif", em, [&](FT_Face, int ascent, int descent) {
+            face.ascent = ascent;
+            face.descent = descent;
+            return true;
+        }));
+        text_ink::Probe probe("Times New Roman", -em);
+        std::string report;
+        const std::vector<std::string> faults = text_ink::CheckFace(probe, face, &report);
+        std::printf("em %d: %s\n", em, report.c_str());
+        for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    }
+}
+
+// The check fails where the extent and the ink disagree.
+TEST(TextInk, ExtentsThatDisagreeWithTheInkAreFaults)
+{
+    text_ink::Probe probe("Times New Roman", -21);
+    text_ink::Measured truth;
+    ASSERT_TRUE(probe.Measure("fps 60.00", &truth));
+    const text_ink::FaceMetrics face{truth.extent.cy - 5, 5, 21};
+    ASSERT_TRUE(text_ink::Faults("fps 60.00", truth, face).empty());
+
+    const struct {
+        const char* name;
+        LONG widthTimes4;
+        LONG extraHeight;
+        const char* fault;
+    } cases[] = {
+        {"too narrow", 3, 0, "right of the extent"},
+        {"too wide", 6, 0, "blank columns after the ink"},
+        {"too short", 4, -3, "rows below the cell"},
+        {"too tall", 4, 2, "ascent + descent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::seams::SetTextExtent([&](HDC, LPCSTR, int, SIZE* size) {
+            size->cx = truth.extent.cx * c.widthTimes4 / 4;
+            size->cy = truth.extent.cy + c.extraHeight;
+            return TRUE;
+        });
+        text_ink::Measured measured;
+        const bool drawn = probe.Measure("fps 60.00", &measured);
+        platform::seams::SetTextExtent({});
+        ASSERT_TRUE(drawn);
+        const std::vector<std::string> faults = text_ink::Faults("fps 60.00", measured, face);
+        const bool named = std::any_of(faults.begin(), faults.end(),
+                                       [&](const std::string& f) { return f.find(c.fault) != std::string::npos; });
+        EXPECT_TRUE(named) << (faults.empty() ? "no faults" : faults.front());
+    }
 }
 
 }  // namespace
