@@ -24,55 +24,72 @@ int MostOverhang(const FaceMetrics& face) { return (face.em + 15) / 16; }
 
 }  // namespace
 
-Probe::Probe(const char* family, int height)
+TextTarget::TextTarget(const char* family, int fontHeight, LONG width, LONG height)
 {
-    dc_ = CreateCompatibleDC(nullptr);
-    font_ = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, family);
-    if (dc_ == nullptr || font_ == nullptr) return;
-    oldFont_ = SelectObject(dc_, font_);
-    SIZE cell{};
-    if (!GetTextExtentPoint32A(dc_, "x", 1, &cell)) return;
-    margin_ = 2 * std::max<int>(cell.cy, 4);
-    width_ = kLongestString + 2 * margin_;
-    height_ = cell.cy + 2 * margin_;
+    dc = CreateCompatibleDC(nullptr);
+    font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, family);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap_ == nullptr) return;
-    oldBitmap_ = SelectObject(dc_, bitmap_);
-    SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    SetTextColor(dc_, RGB(255, 255, 255));
-    SetBkColor(dc_, RGB(0, 0, 0));
-    bits_ = static_cast<uint32_t*>(bits);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dc == nullptr || font == nullptr || bitmap == nullptr) return;
+    oldFont = SelectObject(dc, font);
+    oldBitmap = SelectObject(dc, bitmap);
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(0, 0, 0));
+    pixels = static_cast<uint32_t*>(bits);
+    this->width = width;
+    rows = height < 0 ? -height : height;
 }
 
-Probe::~Probe()
+bool TextTarget::Release()
 {
-    if (oldBitmap_ != nullptr) SelectObject(dc_, oldBitmap_);
-    if (oldFont_ != nullptr) SelectObject(dc_, oldFont_);
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    if (font_ != nullptr) DeleteObject(font_);
-    if (dc_ != nullptr) DeleteDC(dc_);
+    bool released = true;
+    if (oldFont != nullptr) SelectObject(dc, oldFont);
+    if (oldBitmap != nullptr) SelectObject(dc, oldBitmap);
+    if (bitmap != nullptr) released = DeleteObject(bitmap) && released;
+    if (font != nullptr) released = DeleteObject(font) && released;
+    if (dc != nullptr) released = DeleteDC(dc) && released;
+    dc = nullptr;
+    font = nullptr;
+    bitmap = nullptr;
+    oldFont = oldBitmap = nullptr;
+    pixels = nullptr;
+    return released;
+}
+
+Probe::Probe(const char* family, int height)
+{
+    // The cell decides the margin, so the font is measured first.
+    TextTarget measure(family, height, 1, -1);
+    SIZE cell{};
+    if (!measure.Ready() || !GetTextExtentPoint32A(measure.dc, "x", 1, &cell)) return;
+    margin_ = 2 * std::max<int>(cell.cy, 4);
+    target_ = std::make_unique<TextTarget>(family, height, kLongestString + 2 * margin_, -(cell.cy + 2 * margin_));
 }
 
 bool Probe::Measure(const std::string& text, Measured* out)
 {
     *out = Measured{};
     const int length = static_cast<int>(text.size());
-    if (!Ready() || !GetTextExtentPoint32A(dc_, text.c_str(), length, &out->extent)) return false;
+    if (!Ready() || !GetTextExtentPoint32A(target_->dc, text.c_str(), length, &out->extent)) return false;
     if (out->extent.cx > kLongestString) return false;
-    std::fill(bits_, bits_ + static_cast<size_t>(width_) * height_, 0u);
+    const int width = target_->width;
+    const int rows = target_->rows;
+    const uint32_t* pixels = target_->pixels;
+    std::fill(target_->pixels, target_->pixels + static_cast<size_t>(width) * rows, 0u);
     // White on black: every pixel the text touches is no longer black.
-    if (!ExtTextOutA(dc_, margin_, margin_, ETO_OPAQUE, nullptr, text.c_str(), static_cast<UINT>(length), nullptr)) {
+    if (!ExtTextOutA(target_->dc, margin_, margin_, ETO_OPAQUE, nullptr, text.c_str(), static_cast<UINT>(length),
+                     nullptr)) {
         return false;
     }
     RECT& ink = out->ink;
-    ink = {width_, height_, -1, -1};
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
-            if ((bits_[static_cast<size_t>(y) * width_ + x] & 0x00FFFFFFu) != 0) {
+    ink = {width, rows, -1, -1};
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[static_cast<size_t>(y) * width + x] & 0x00FFFFFFu) != 0) {
                 ink.left = std::min<LONG>(ink.left, x);
                 ink.top = std::min<LONG>(ink.top, y);
                 ink.right = std::max<LONG>(ink.right, x + 1);
@@ -124,7 +141,9 @@ std::vector<std::string> Faults(const std::string& text, const Measured& measure
     if (ink.bottom > extent.cy) fault("ink %ld rows below the cell (%ld high)", ink.bottom - extent.cy, extent.cy);
     const int slack = MostSlack(face);
     if (ink.left > slack) fault("%ld blank columns before the ink, more than %ld", ink.left, slack);
-    if (extent.cx - ink.right > slack) fault("%ld blank columns after the ink, more than %ld", extent.cx - ink.right, slack);
+    if (extent.cx - ink.right > slack) {
+        fault("%ld blank columns after the ink, more than %ld", extent.cx - ink.right, slack);
+    }
     return faults;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,29 +29,42 @@ struct FaceMetrics {
     int em = 0;  // pixels per em: the scale of what counts as slack
 };
 
-// A memory context with a font and a DIB section large enough for the
-// longest string checked, with room around it for ink outside the extent.
+// A memory context with a font and a 32-bit DIB section selected, white text
+// on black, top-left aligned; the section is top-down for a negative height.
+class TextTarget {
+public:
+    TextTarget(const char* family, int fontHeight, LONG width, LONG height);
+    ~TextTarget() { Release(); }
+    TextTarget(const TextTarget&) = delete;
+    TextTarget& operator=(const TextTarget&) = delete;
+
+    bool Ready() const { return pixels != nullptr; }
+    // Selects the context's own objects back and deletes everything; false if
+    // GDI refused any of it. Done at the latest by the destructor.
+    bool Release();
+
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldFont = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int rows = 0;
+};
+
+// A target large enough for the longest string checked, with room around it
+// for ink outside the extent.
 class Probe {
 public:
     Probe(const char* family, int height);
-    ~Probe();
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
 
-    bool Ready() const { return bits_ != nullptr; }
+    bool Ready() const { return target_ && target_->Ready(); }
     // False when GDI refuses to measure or draw.
     bool Measure(const std::string& text, Measured* out);
-    HDC Context() const { return dc_; }
 
 private:
-    HDC dc_ = nullptr;
-    HFONT font_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldFont_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-    uint32_t* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
+    std::unique_ptr<TextTarget> target_;
     int margin_ = 0;
 };
 
