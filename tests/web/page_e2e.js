@@ -8,6 +8,8 @@
 //          Direct3D9App; Escape stops the loop and the page says code 0
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
+// extents  GDI's text extents agree with the glyphs it draws (the check of
+//          tests/gdi/text_ink.h, built as text_extent_page)
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
@@ -187,6 +189,18 @@ const cases = {
     check(frames === 0, `${frames} frames presented`);
     console.log(`boxes in order: ${boxes.join(' | ')}; exit code 0`);
   },
+
+  async extents(page, messages) {
+    await waitFor(page, () => Module.exitCode !== undefined, 120000)
+      .catch(() => { throw new Failure('the check did not finish'); });
+    const lines = messages.filter(text => /^(em \d+|fault): /.test(text));
+    for (const line of lines) console.log(line);
+    const sizes = lines.filter(line => line.startsWith('em ')).length;
+    check(sizes === 3, `${sizes} of 3 sizes measured`);
+    const faults = lines.length - sizes;
+    const code = await page.evaluate(() => Module.exitCode);
+    check(faults === 0 && code === 0, `${faults} faults, exit code ${code}`);
+  },
 };
 
 async function main() {
@@ -197,7 +211,9 @@ async function main() {
   }
   // The page without the sprite is the same page loading the program built
   // with no Resource/ in its file system.
-  const aliases = name === 'missing' ? { '/Direct3D9App.js': '/Direct3D9App-bare.js' } : {};
+  // The extents check is a page of its own in the same way.
+  const pages = { missing: '/Direct3D9App-bare.js', extents: '/text_extent_page.js' };
+  const aliases = pages[name] ? { '/Direct3D9App.js': pages[name] } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   const { browser, close } = await launch();
   try {

@@ -2,7 +2,7 @@
 // no-overwrite uploads through an unsynchronised mapping. Not here: what flavours share.
 #include "gl_flavour.h"
 
-#include "../window/native_window.h"
+#include "../window/sdl/native_window.h"
 
 #include <SDL.h>
 

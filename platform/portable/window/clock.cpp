@@ -1,18 +1,9 @@
 // The millisecond clock: timeGetTime, or the test's clock in its place.
-// Not here: message time stamps, which read the real clock (clock.h).
-#include "clock.h"
+// Not here: the real clock (the backend's SystemMilliseconds).
+#include "window_backend.h"
 #include "window_seams.h"
 
-#include <chrono>
-
 using namespace platform::window;
-
-DWORD platform::window::SystemMilliseconds()
-{
-    // Truncation to 32 bits gives the natural wrap every 49.7 days.
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 
 DWORD WINAPI timeGetTime()
 {

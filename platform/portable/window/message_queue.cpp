@@ -1,8 +1,8 @@
 // The per-thread message queue: posting, taking and dropping messages. Not
-// here: where messages come from (messages.cpp, windows.cpp).
+// here: where messages come from (the backends, windows.cpp, messages.cpp).
 #include "message_queue.h"
 
-#include "clock.h"
+#include "window_backend.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,10 +1,10 @@
 // The window room's test seams (../seams.h): the setters of its outside
 // dependencies, a message posted as if by the window system, and the reset.
 #include "../seams.h"
+#include "key_state.h"
 #include "message_queue.h"
-#include "messages.h"
-#include "window_seams.h"
 #include "window_registry.h"
+#include "window_seams.h"
 
 using namespace platform::window;
 

@@ -1,5 +1,6 @@
 // Windowing, messages, keyboard polling, the millisecond clock and message
-// boxes: the Win32 names the system calls, implemented over SDL2.
+// boxes: the Win32 names the system calls, implemented once over a window
+// system backend (window_backend.h): SDL2, or a web page.
 #pragma once
 
 #include "../base_types.h"

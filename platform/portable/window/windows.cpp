@@ -1,30 +1,23 @@
-// Window classes and windows over SDL2: registration, creation with its
-// message sequence, showing, destruction, dispatch and default processing.
+// Window classes and windows: registration, creation with its message
+// sequence, showing, destruction, dispatch and default processing. Not here:
+// the window-system window behind each (the backend, window_backend.h).
 // A window is a record keyed by a never-reused id, so a stale handle is
 // simply unknown. Window procedures may create or destroy windows while they
 // run, so no record is touched after a procedure has been called without
 // looking it up again.
 #include "message_queue.h"
-#include "native_window.h"
+#include "window_backend.h"
 #include "window_registry.h"
 #include "window_seams.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform::window {
 namespace {
-
-struct SdlWindowDeleter {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
 
 struct WindowClass {
     std::string name;
@@ -34,8 +27,7 @@ struct WindowClass {
 
 struct Window {
     WNDPROC procedure = nullptr;
-    SdlWindowPtr native;
-    Uint32 nativeId = 0;
+    NativePtr native;
     bool visible = false;
     bool needsPaint = true;
     bool destroying = false;
@@ -52,7 +44,8 @@ Registry& TheRegistry()
 {
     // Never destroyed: when the X connection breaks, Xlib ends the process
     // from inside a call, and destroying windows then would wait forever on
-    // the dead connection. The process takes the windows with it.
+    // the dead connection. The process takes the windows with it (a page
+    // takes its program's off with ResetWindows).
     static Registry& registry = *new Registry;
     return registry;
 }
@@ -108,10 +101,11 @@ void FillMinMaxInfo(const Window& window, int width, int height, MINMAXINFO& inf
 {
     LONG maxWidth = std::max(width, 1024);
     LONG maxHeight = std::max(height, 768);
-    SDL_Rect bounds;
-    if (window.native && SDL_GetDisplayBounds(0, &bounds) == 0) {
-        maxWidth = std::max<LONG>(bounds.w, width);
-        maxHeight = std::max<LONG>(bounds.h, height);
+    int screenWidth = 0;
+    int screenHeight = 0;
+    if (window.native && ScreenSize(&screenWidth, &screenHeight)) {
+        maxWidth = std::max(screenWidth, width);
+        maxHeight = std::max(screenHeight, height);
     }
     info.ptMaxSize = {maxWidth, maxHeight};
     info.ptMaxPosition = {0, 0};
@@ -129,23 +123,10 @@ void Forget(HWND hwnd)
 
 }  // namespace
 
-SDL_Window* NativeWindow(HWND hwnd)
+Native* NativeOf(HWND hwnd)
 {
     Window* window = Find(hwnd);
     return window ? window->native.get() : nullptr;
-}
-
-HWND WindowFromNativeId(Uint32 windowId)
-{
-    if (windowId == 0) {
-        return nullptr;
-    }
-    for (auto& [id, window] : TheRegistry().windows) {
-        if (window.native && window.nativeId == windowId && !window.destroying) {
-            return HandleOf(id);
-        }
-    }
-    return nullptr;
 }
 
 HWND NewestWindow()
@@ -207,21 +188,17 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     WNDPROC procedure = windowClass->procedure;
 
+    Registry& registry = TheRegistry();
     Window record;
     record.procedure = procedure;
     if (!seams.virtualWindows) {
-        if (!EnsureVideo()) {
-            return nullptr;
-        }
-        record.native.reset(SDL_CreateWindow(windowName ? windowName : "", x, y, std::max(width, 1),
-                                             std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
+        record.native = CreateNative(registry.nextId + 1, windowName ? windowName : "", x, y, std::max(width, 1),
+                                     std::max(height, 1));
         if (!record.native) {
             return nullptr;
         }
-        record.nativeId = SDL_GetWindowID(record.native.get());
     }
 
-    Registry& registry = TheRegistry();
     uintptr_t id = ++registry.nextId;
     HWND hwnd = HandleOf(id);
     MINMAXINFO minMax{};
@@ -270,11 +247,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int showCommand)
     if (show != wasVisible && !window->destroying) {
         window->visible = show;
         if (window->native) {
-            if (show) {
-                SDL_ShowWindow(window->native.get());
-            } else {
-                SDL_HideWindow(window->native.get());
-            }
+            ShowNative(*window->native, show);
         }
         window->procedure(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     }
@@ -304,7 +277,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd)
     }
     window->destroying = true;
     if (window->native) {
-        SDL_HideWindow(window->native.get());
+        ShowNative(*window->native, false);
     }
     WNDPROC procedure = window->procedure;
     procedure(hwnd, WM_DESTROY, 0, 0);

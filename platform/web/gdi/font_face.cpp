@@ -3,7 +3,8 @@
 // family asked for, and an unknown family is refused as on the desktop.
 //
 // Metrics follow GDI as the desktop's do: the cell is the font's ascent plus
-// descent (TextMetrics.fontBoundingBox*), each rounded up to whole pixels;
+// descent (TextMetrics.fontBoundingBox*, measured at a large size and scaled
+// down), each rounded up to whole pixels;
 // advances are the measured widths rounded to whole pixels, and every glyph
 // is drawn on its own at a whole-pixel pen position, so what is measured is
 // what is drawn. Coverage is the alpha of white text drawn on a transparent
@@ -154,11 +155,15 @@ std::unique_ptr<FontFace> FontFace::Create(const FontRequest& request)
         descent = request.height - ascent;
     } else {
         if (request.height < 0) em = -request.height;
-        web_font_bounds(CssFont(request, em).c_str(), &unitsAscent, &unitsDescent);
+        // Measured at the reference size and scaled: the browser rounds the
+        // bounds it reports to whole pixels at the size asked for, so at 16
+        // pixels Liberation Serif's descent of 3.46 came back as 3, and
+        // descenders drawn on the baseline reached a row below the cell.
+        web_font_bounds(CssFont(request, kReferenceEm).c_str(), &unitsAscent, &unitsDescent);
         if (!(unitsAscent + unitsDescent > 0)) return nullptr;
         // The small slack keeps exact values from rounding up a whole pixel.
-        ascent = static_cast<int>(std::ceil(unitsAscent - 1e-6));
-        descent = static_cast<int>(std::ceil(unitsDescent - 1e-6));
+        ascent = static_cast<int>(std::ceil(em * unitsAscent / kReferenceEm - 1e-6));
+        descent = static_cast<int>(std::ceil(em * unitsDescent / kReferenceEm - 1e-6));
     }
 
     auto impl = std::make_unique<Impl>();

@@ -1,6 +1,6 @@
 // Starts the program at WinMain, as on Windows, and ends the page's program
 // with its exit code, which the page shows.
-#include "platform/portable/window/win32_api.h"
+#include "platform/portable/window/window_registry.h"
 
 #include <emscripten.h>
 
@@ -24,6 +24,8 @@ int main(int, char**)
 {
     char commandLine[] = "";
     const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOW);
+    // The page outlives the program: take the windows it left off the page.
+    platform::window::ResetWindows();
     web_exit_soon(code);
     return code;
 }

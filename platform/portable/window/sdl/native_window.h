@@ -1,7 +1,10 @@
-// What the rest of the portable layer needs from the window room.
+// What the rest of the portable layer (and its tests) need from the SDL2
+// backend of the window room.
 #pragma once
 
-#include "win32_api.h"
+#include "../win32_api.h"
+
+#include <cstdint>
 
 struct SDL_Window;
 
@@ -10,6 +13,8 @@ namespace platform::window {
 // The SDL window behind a window handle; null for a virtual window, a
 // destroyed window or a handle that is not ours (windows.cpp).
 SDL_Window* NativeWindow(HWND hwnd);
+// The live window that owns an SDL window id; null when it is not ours.
+HWND WindowFromNativeId(uint32_t windowId);
 
 // Starts SDL's video subsystem once; false when there is no display (video.cpp).
 bool EnsureVideo();

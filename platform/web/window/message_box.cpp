@@ -1,10 +1,9 @@
-// The millisecond clock and message boxes in a web page.
-#include "native_window.h"
-#include "window_internal.h"
+// The browser backend's message box: a modal dialog in the page. Not here:
+// the line every box leaves in the console (the room's message_box.cpp).
+#include "page_keys.h"
+#include "platform/portable/window/window_backend.h"
 
 #include <emscripten.h>
-
-#include <cstdio>
 
 // clang-format off
 // A modal box in the page; it resolves when its button (or Escape) closes it.
@@ -31,26 +30,10 @@ EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
 });
 // clang-format on
 
-DWORD platform::web::PageMilliseconds()
+void platform::window::ShowNativeMessageBox(HWND, const char* title, const char* body)
 {
-    // Whole milliseconds since the page started; truncation to 32 bits gives
-    // the natural wrap every 49.7 days.
-    return static_cast<DWORD>(static_cast<uint64_t>(emscripten_get_now()));
-}
-
-DWORD WINAPI timeGetTime() { return platform::web::PageMilliseconds(); }
-
-int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT)
-{
-    const char* title = caption ? caption : "Error";
-    const char* body = text ? text : "";
-    // The line in the console is the record that survives, as standard
-    // error is on the desktop.
-    std::fprintf(stderr, "%s: %s\n", title, body);
-    std::fflush(stderr);
     // Like the desktop's box, this one holds the program until it is closed.
     platform::web::SetKeysHeldByBox(true);
     web_message_box(title, body);
     platform::web::SetKeysHeldByBox(false);
-    return IDOK;
 }

@@ -1,0 +1,76 @@
+// The browser backend's windows: a window with a window-system window behind
+// it is a canvas of its size, placed at its position on the page; its name
+// becomes the page's title.
+#include "native_window.h"
+#include "page_keys.h"
+#include "platform/portable/window/window_backend.h"
+#include "platform/portable/window/window_registry.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+// clang-format off
+EM_JS(void, web_create_canvas, (const char* id, const char* title, int x, int y, int width, int height), {
+    const canvas = document.createElement('canvas');
+    canvas.id = UTF8ToString(id);
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.cssText = 'position:absolute;left:' + x + 'px;top:' + y + 'px;display:none;outline:none';
+    canvas.tabIndex = 0;
+    document.body.appendChild(canvas);
+    document.title = UTF8ToString(title);
+});
+EM_JS(void, web_show_canvas, (const char* id, int show), {
+    const canvas = document.getElementById(UTF8ToString(id));
+    if (!canvas) return;
+    canvas.style.display = show ? 'block' : 'none';
+    if (show) canvas.focus();
+});
+EM_JS(void, web_remove_canvas, (const char* id), {
+    const canvas = document.getElementById(UTF8ToString(id));
+    if (canvas) canvas.remove();
+});
+EM_JS(int, web_screen_width, (), { return window.screen.width | 0; });
+EM_JS(int, web_screen_height, (), { return window.screen.height | 0; });
+// clang-format on
+
+namespace platform::window {
+
+struct Native {
+    std::string canvasId;
+    std::string selector;  // "#" + canvasId
+};
+
+void NativeDeleter::operator()(Native* native) const
+{
+    web_remove_canvas(native->canvasId.c_str());
+    delete native;
+}
+
+NativePtr CreateNative(uintptr_t id, const char* title, int x, int y, int width, int height)
+{
+    NativePtr native(new Native);
+    native->canvasId = "window-" + std::to_string(id);
+    native->selector = "#" + native->canvasId;
+    web_create_canvas(native->canvasId.c_str(), title, x, y, width, height);
+    platform::web::ListenForKeys();
+    return native;
+}
+
+void ShowNative(Native& native, bool show) { web_show_canvas(native.canvasId.c_str(), show ? 1 : 0); }
+
+bool ScreenSize(int* width, int* height)
+{
+    *width = web_screen_width();
+    *height = web_screen_height();
+    return true;
+}
+
+}  // namespace platform::window
+
+const char* platform::web::CanvasSelector(HWND hwnd)
+{
+    const platform::window::Native* native = platform::window::NativeOf(hwnd);
+    return native ? native->selector.c_str() : nullptr;
+}

@@ -1,0 +1,13 @@
+// The page's key events (keys.cpp), for the rest of the browser's backend.
+// Everything runs on the page's one thread: event callbacks run while the
+// program waits for its turn, never in the middle of a call of ours.
+#pragma once
+
+namespace platform::web {
+
+// Starts delivering the page's key events into the key state and the queue.
+void ListenForKeys();
+// While a message box is up, its own buttons take the keys, as on the desktop.
+void SetKeysHeldByBox(bool held);
+
+}  // namespace platform::web
