@@ -8,6 +8,13 @@
 //          Direct3D9App; Escape stops the loop and the page says code 0
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
+// fill     the device's fill rule and orientation (fill_rule_page.cpp): it
+//          draws into its own framebuffer; the device tests' fill-rule cases
+//          come out right, read back through Direct3D 9 (all the ties; the
+//          cases a step of 1/256 pixel off them only where the rasteriser
+//          has 8 sub-pixel bits); the frame on screen is the frame read back,
+//          rows top-first, with the top-left at the top-left and textures
+//          upright
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
@@ -77,7 +84,62 @@ async function escapeAndExpectZero(page) {
   check(code === 0, `exit code ${code} after Escape`);
 }
 
+// The orientation frame of fill_rule_page.cpp: where each colour must be.
+const kOrientation = [
+  { what: 'red block at the top-left', x: 4, y: 4, rgb: [255, 0, 0] },
+  { what: 'black right of it', x: 60, y: 4, rgb: [0, 0, 0] },
+  { what: 'quad texture, first row, left', x: 28, y: 12, rgb: [0, 255, 0] },
+  { what: 'quad texture, first row, right', x: 36, y: 12, rgb: [0, 0, 255] },
+  { what: 'quad texture, second row, left', x: 28, y: 20, rgb: [255, 255, 0] },
+  { what: 'quad texture, second row, right', x: 36, y: 20, rgb: [0, 255, 255] },
+  { what: 'sprite texture, first row, left', x: 48, y: 28, rgb: [0, 255, 0] },
+  { what: 'sprite texture, first row, right', x: 57, y: 28, rgb: [0, 0, 255] },
+  { what: 'sprite texture, second row, left', x: 48, y: 37, rgb: [255, 255, 0] },
+  { what: 'sprite texture, second row, right', x: 57, y: 37, rgb: [0, 255, 255] },
+];
+
+// Runs fill_rule_page.cpp's checks; `target` is where the device must draw.
+async function fillRule(page, messages, target) {
+  await started(page);
+  check(messages.includes(`target: ${target}`), `the device does not draw into the ${target}: ` +
+        JSON.stringify(messages.filter(text => text.startsWith('target:'))));
+  const lines = messages.filter(text => text.startsWith('fill rule:'));
+  const summary = /^fill rule: (\d+) cases, (\d+) wrong, (\d+) skipped$/.exec(lines[lines.length - 1] || '');
+  check(summary, `no summary of the fill-rule cases:\n  ${messages.join('\n  ')}`);
+  const okLines = lines.filter(text => text.endsWith(': ok'));
+  // The triangles and the four sprites on or clear of ties are never skipped.
+  check(Number(summary[1]) >= 5 && okLines.length === Number(summary[1]) && summary[2] === '0',
+        `fill-rule cases wrong:\n  ${lines.join('\n  ')}`);
+  const skipped = lines.filter(text => / skipped: /.test(text));
+  check(skipped.length === Number(summary[3]), `skipped cases:\n  ${lines.join('\n  ')}`);
+  const frameLine = messages.find(text => text.startsWith('orientation frame: '));
+  check(frameLine, 'no orientation frame read back');
+  const hex = frameLine.slice('orientation frame: '.length);
+  const [width, height] = [64, 48];
+  check(hex.length === width * height * 6, `the read-back frame has ${hex.length / 6} pixels`);
+  await waitFor(page, () => Module.framesPresented > 2, 30000);
+  const picture = decodePng(await page.screenshot({ clip: { x: 0, y: 0, width, height } }));
+  let differing = 0;
+  for (let i = 0; i < width * height; ++i) {
+    const read = [0, 1, 2].map(k => parseInt(hex.substr(i * 6 + k * 2, 2), 16));
+    if (read.some((value, k) => value !== picture.data[i * 4 + k])) ++differing;
+  }
+  check(differing === 0, `${differing} pixels on screen differ from the frame read back`);
+  for (const probe of kOrientation) {
+    const i = (probe.y * width + probe.x) * 4;
+    const shown = [0, 1, 2].map(k => picture.data[i + k]);
+    check(shown.every((value, k) => value === probe.rgb[k]),
+          `${probe.what} (${probe.x}, ${probe.y}) is ${shown}, not ${probe.rgb}`);
+  }
+  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped` +
+              (skipped.length ? ` (${skipped[0].replace(/.* skipped: /, '')})` : '') +
+              `; the frame on screen is the frame read back, ${kOrientation.length} probes of its orientation right`);
+  await escapeAndExpectZero(page);
+}
+
 const cases = {
+  fill: (page, messages) => fillRule(page, messages, 'framebuffer'),
+
   async scene(page) {
     await started(page);
     await sleep(3000);
@@ -197,13 +259,16 @@ async function main() {
   }
   // The page without the sprite is the same page loading the program built
   // with no Resource/ in its file system.
-  const aliases = name === 'missing' ? { '/Direct3D9App.js': '/Direct3D9App-bare.js' } : {};
+  const program = { missing: 'Direct3D9App-bare', fill: 'web_fill_rule' };
+  const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   const { browser, close } = await launch();
   try {
     const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/`);
     await cases[name](page, messages);
-    const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text));
+    // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
+    const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&
+                                           !/GL Driver Message \(OpenGL, Performance/.test(text));
     check(errors.length === 0, `errors in the console:\n  ${errors.join('\n  ')}`);
     console.log(`PASS: ${name}`);
     return 0;

@@ -92,14 +92,14 @@ void Device::UseTarget(bool window)
     windowTarget_ = window;
     glBindFramebuffer(GL_FRAMEBUFFER, window ? 0 : framebuffer_);
     // Direct3D's top row is GL's top row in the window and GL's row 0 in the
-    // object; the winding seen on screen and the sprite's first texel row
-    // follow from that. An upper-left clip origin mirrors the window in GL
-    // itself, which also rasterises edges through pixel centres by Direct3D's
-    // top-left rule; mirrored in the shader, bottom edges would win those.
+    // object; the sprite's first texel row follows from that. The window is
+    // drawn only where GL mirrors it itself, with an upper-left clip origin,
+    // which also rasterises edges through pixel centres by Direct3D's
+    // top-left rule and keeps the winding; mirrored in the shader, bottom
+    // edges would win those.
     if (glClipControl) {
         glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
-    glFrontFace(window && !glClipControl ? GL_CW : GL_CCW);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window ? GL_UPPER_LEFT : GL_LOWER_LEFT);
     dirty_ |= kDirtyViewport | kDirtyShader;
 }

@@ -1,11 +1,12 @@
 // Direct3D 9 over OpenGL 3.3 core: the interface objects of the device room.
 //
-// When the back buffer has the window's size and the window's framebuffer
-// has the formats asked for, the device draws straight into the window
-// (rows bottom-up: the vertex stage, viewport, scissor, winding and sprite
-// coordinates mirror y) and Present only swaps. Otherwise it draws into its
-// own framebuffer object, top row first (row 0 of the GL attachment is the
-// top of the back buffer), and Present blits that to the window upside down.
+// When the back buffer has the window's size, the window's framebuffer has
+// the formats asked for and GL can put the clip origin at the upper left, the
+// device draws straight into the window (rows bottom-up: GL mirrors the
+// window; viewport, scissor, read-back and sprite coordinates follow) and
+// Present only swaps. Otherwise it draws into its own framebuffer object, top
+// row first (row 0 of the GL attachment is the top of the back buffer), and
+// Present blits that to the window upside down.
 // Set* calls only write DeviceStates; DrawPrimitive turns what changed into
 // GL state and a generated program.
 //

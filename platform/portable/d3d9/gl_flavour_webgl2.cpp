@@ -13,9 +13,16 @@
 //   - buffer mapping is refused (uploads copy instead);
 //   - colour mask, clear colour and scissor switch are followed as they are
 //     set, for presenting;
+//   - no glClipControl, though browsers may offer EXT_clip_control: ANGLE
+//     mirrors the canvas with it, but ties on edges through pixel centres
+//     still go to the bottom edges (the fill-rule page, tests/web, on
+//     SwiftShader). So the device draws into its own object, top row at
+//     GL's row 0, where GL's own rule gives Direct3D's top-left one, and
+//     flips the frame onto the canvas at Present;
 //   - polygon mode (only solid fill exists), point-sprite origin (always
-//     upper left, as the device has it when it draws into the window) and
-//     program point size (always on) are accepted and have no effect.
+//     upper left: the device flips sprites in the shader when it draws into
+//     its object) and program point size (always on) are accepted and have
+//     no effect.
 #include "gl_flavour.h"
 
 #include "platform/web/window/native_window.h"
@@ -419,6 +426,7 @@ bool DisplayMode(HWND, D3DDISPLAYMODE* mode)
 
 void* ProcAddress(const char* name)
 {
+    if (std::strcmp(name, "glClipControl") == 0) return nullptr;  // see the top of this file
     for (const Translation& translation : kTranslations) {
         if (std::strcmp(translation.name, name) == 0) return translation.function;
     }
@@ -439,6 +447,7 @@ const char kFragmentShaderPreamble[] =
 // No GL_BGRA component count in WebGL2: the shader reorders.
 const GLint kDiffuseComponents = 4;
 const char kDiffuseSwizzle[] = ".bgra";
+const bool kSpriteOriginSettable = false;
 
 // ---------------------------------------------------------------- buffer upload
 
