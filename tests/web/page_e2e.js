@@ -9,7 +9,7 @@
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // fill     the device's fill rule and orientation (fill_rule_page.cpp): it
-//          draws into its own framebuffer; the device tests' fill-rule cases
+//          draws into the canvas; the device tests' fill-rule cases
 //          come out right, read back through Direct3D 9 (all the ties; the
 //          cases a step of 1/256 pixel off them only where the rasteriser
 //          has 8 sub-pixel bits); the frame on screen is the frame read back,
@@ -138,7 +138,7 @@ async function fillRule(page, messages, target) {
 }
 
 const cases = {
-  fill: (page, messages) => fillRule(page, messages, 'framebuffer'),
+  fill: (page, messages) => fillRule(page, messages, 'window'),
 
   async scene(page) {
     await started(page);

@@ -82,8 +82,9 @@ HRESULT Device::Initialise()
     // Only GL itself can mirror the window the right way round (an upper-left
     // clip origin): mirrored in the shader, edges through pixel centres would
     // break Direct3D's top-left rule. Without clip control the device draws
-    // into its object and flips the frame at Present.
-    windowFits_ = glClipControl != nullptr && WindowFramebufferFits();
+    // into its object and flips the frame at Present, unless the window is
+    // shown mirrored anyway.
+    windowFits_ = (glClipControl != nullptr || flavour::kWindowShownMirrored) && WindowFramebufferFits();
     int drawableWidth = 0;
     int drawableHeight = 0;
     flavour::DrawableSize(window_, &drawableWidth, &drawableHeight);

@@ -28,6 +28,7 @@
 
 #include "d3d9_api.h"
 #include "fixed_function.h"
+#include "gl_flavour.h"
 #include "gl_functions.h"
 #include "render_states.h"
 
@@ -227,6 +228,9 @@ private:
     void UseTarget(bool window);
     // GL's bottom row of a span of rows given top-down.
     GLint TargetRow(LONG top, LONG height) const;
+    // GL's row 0 holds the back buffer's top row: in the object, and in a
+    // window the flavour shows mirrored.
+    bool TopRowFirst() const { return !windowTarget_ || flavour::kWindowShownMirrored; }
 
     // Writers of the current state (or of the block being recorded).
     DeviceStates& Target();

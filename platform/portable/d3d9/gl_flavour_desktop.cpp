@@ -110,6 +110,7 @@ const char kFragmentShaderPreamble[] = "#version 330 core\n";
 const GLint kDiffuseComponents = GL_BGRA;
 const char kDiffuseSwizzle[] = "";
 const bool kSpriteOriginSettable = true;
+const bool kWindowShownMirrored = false;
 
 // ---------------------------------------------------------------- buffer upload
 

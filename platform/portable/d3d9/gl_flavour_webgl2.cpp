@@ -16,9 +16,11 @@
 //   - no glClipControl, though browsers may offer EXT_clip_control: ANGLE
 //     mirrors the canvas with it, but ties on edges through pixel centres
 //     still go to the bottom edges (the fill-rule page, tests/web, on
-//     SwiftShader). So the device draws into its own object, top row at
-//     GL's row 0, where GL's own rule gives Direct3D's top-left one, and
-//     flips the frame onto the canvas at Present;
+//     SwiftShader). Instead the page shows the canvas mirrored (CSS), and
+//     the device draws into it top row at GL's row 0, where GL's own rule
+//     gives Direct3D's top-left one: the compositor turns the picture the
+//     right way up for nothing, where flipping it with a blit at each
+//     Present cost the page about a third of its frames;
 //   - polygon mode (only solid fill exists), point-sprite origin (always
 //     upper left: the device flips sprites in the shader when it draws into
 //     its object) and program point size (always on) are accepted and have
@@ -50,6 +52,11 @@ EM_JS(void, web_frame_shown, (), {
         Module.firstFrameAt = performance.now();
     }
     Module.framesPresented++;
+});
+// The device draws the canvas top row first (kWindowShownMirrored).
+EM_JS(void, web_show_canvas_mirrored, (const char* selector), {
+    const canvas = document.querySelector(UTF8ToString(selector));
+    if (canvas) canvas.style.transform = 'scaleY(-1)';
 });
 // clang-format on
 
@@ -364,6 +371,7 @@ void* CreateContext(HWND window)
         emscripten_webgl_destroy_context(context);
         return nullptr;
     }
+    web_show_canvas_mirrored(canvas);
     return reinterpret_cast<void*>(static_cast<intptr_t>(context));
 }
 
@@ -448,6 +456,7 @@ const char kFragmentShaderPreamble[] =
 const GLint kDiffuseComponents = 4;
 const char kDiffuseSwizzle[] = ".bgra";
 const bool kSpriteOriginSettable = false;
+const bool kWindowShownMirrored = true;
 
 // ---------------------------------------------------------------- buffer upload
 
