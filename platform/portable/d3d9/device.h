@@ -4,7 +4,8 @@
 // the formats asked for and GL can put the clip origin at the upper left, the
 // device draws straight into the window (rows bottom-up: GL mirrors the
 // window; viewport, scissor, read-back and sprite coordinates follow) and
-// Present only swaps. Otherwise it draws into its own framebuffer object, top
+// Present only swaps. A window the flavour shows mirrored (a page's canvas)
+// is drawn top row first instead, as the object is. Otherwise it draws into its own framebuffer object, top
 // row first (row 0 of the GL attachment is the top of the back buffer), and
 // Present blits that to the window upside down.
 // Set* calls only write DeviceStates; DrawPrimitive turns what changed into
