@@ -8,7 +8,8 @@
 //   fill rule: N cases, M wrong, K skipped
 //   orientation frame: RRGGBB...        the frame as read back, rows top-first
 // then presents that frame until Escape, and exits with the number of wrong
-// cases.
+// cases. An argument N makes the window N times the back buffer's size, so
+// the device draws into its own object and Present stretches it.
 #include "platform/direct3d9.h"
 #include "platform/portable/d3d9/readback.h"
 #include "platform/win32.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -43,13 +45,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 class Page {
 public:
-    bool Start()
+    bool Start(int scale)
     {
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = WindowProc;
         windowClass.lpszClassName = "FillRule";
         RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "FillRule", "FillRule", WS_SYSMENU, 0, 0, kWidth, kHeight, nullptr, nullptr,
+        window_ = CreateWindowExA(0, "FillRule", "FillRule", WS_SYSMENU, 0, 0, int(kWidth) * scale,
+                                  int(kHeight) * scale, nullptr, nullptr,
                                   nullptr, nullptr);
         if (!window_) return false;
         ShowWindow(window_, SW_SHOW);
@@ -252,10 +255,11 @@ void DrawOrientationFrame(Page& page)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int scale = argc > 1 ? std::atoi(argv[1]) : 1;
     Page page;
-    if (!page.Start()) {
+    if (scale < 1 || scale > 4 || !page.Start(scale)) {
         std::printf("fill rule: no window or device\n");
         return 100;
     }

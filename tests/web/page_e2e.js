@@ -15,6 +15,11 @@
 //          has 8 sub-pixel bits); the frame on screen is the frame read back,
 //          rows top-first, with the top-left at the top-left and textures
 //          upright
+// fill_stretched
+//          the same with a canvas twice the back buffer's size: the device
+//          draws into its own framebuffer, and Present stretches it onto the
+//          canvas the right way up (only the orientation is checked on
+//          screen, at the probes' places doubled)
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
@@ -98,8 +103,9 @@ const kOrientation = [
   { what: 'sprite texture, second row, right', x: 57, y: 37, rgb: [0, 255, 255] },
 ];
 
-// Runs fill_rule_page.cpp's checks; `target` is where the device must draw.
-async function fillRule(page, messages, target) {
+// Runs fill_rule_page.cpp's checks; `target` is where the device must draw,
+// `scale` the canvas's size over the back buffer's.
+async function fillRule(page, messages, target, scale = 1) {
   await started(page);
   check(messages.includes(`target: ${target}`), `the device does not draw into the ${target}: ` +
         JSON.stringify(messages.filter(text => text.startsWith('target:'))));
@@ -118,27 +124,35 @@ async function fillRule(page, messages, target) {
   const [width, height] = [64, 48];
   check(hex.length === width * height * 6, `the read-back frame has ${hex.length / 6} pixels`);
   await waitFor(page, () => Module.framesPresented > 2, 30000);
-  const picture = decodePng(await page.screenshot({ clip: { x: 0, y: 0, width, height } }));
-  let differing = 0;
-  for (let i = 0; i < width * height; ++i) {
-    const read = [0, 1, 2].map(k => parseInt(hex.substr(i * 6 + k * 2, 2), 16));
-    if (read.some((value, k) => value !== picture.data[i * 4 + k])) ++differing;
+  const picture = decodePng(await page.screenshot({ clip: { x: 0, y: 0, width: width * scale,
+                                                                 height: height * scale } }));
+  if (scale === 1) {
+    let differing = 0;
+    for (let i = 0; i < width * height; ++i) {
+      const read = [0, 1, 2].map(k => parseInt(hex.substr(i * 6 + k * 2, 2), 16));
+      if (read.some((value, k) => value !== picture.data[i * 4 + k])) ++differing;
+    }
+    check(differing === 0, `${differing} pixels on screen differ from the frame read back`);
   }
-  check(differing === 0, `${differing} pixels on screen differ from the frame read back`);
   for (const probe of kOrientation) {
-    const i = (probe.y * width + probe.x) * 4;
+    const read = [0, 1, 2].map(k => parseInt(hex.substr((probe.y * width + probe.x) * 6 + k * 2, 2), 16));
+    check(read.every((value, k) => value === probe.rgb[k]),
+          `${probe.what} (${probe.x}, ${probe.y}) reads back as ${read}, not ${probe.rgb}`);
+    const i = (probe.y * scale * picture.width + probe.x * scale) * 4;
     const shown = [0, 1, 2].map(k => picture.data[i + k]);
     check(shown.every((value, k) => value === probe.rgb[k]),
           `${probe.what} (${probe.x}, ${probe.y}) is ${shown}, not ${probe.rgb}`);
   }
   console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped` +
               (skipped.length ? ` (${skipped[0].replace(/.* skipped: /, '')})` : '') +
-              `; the frame on screen is the frame read back, ${kOrientation.length} probes of its orientation right`);
+              `; ${scale === 1 ? 'the frame on screen is the frame read back, ' : ''}` +
+              `${kOrientation.length} probes of its orientation right, read back and on screen`);
   await escapeAndExpectZero(page);
 }
 
 const cases = {
   fill: (page, messages) => fillRule(page, messages, 'window'),
+  fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
 
   async scene(page) {
     await started(page);
@@ -259,12 +273,13 @@ async function main() {
   }
   // The page without the sprite is the same page loading the program built
   // with no Resource/ in its file system.
-  const program = { missing: 'Direct3D9App-bare', fill: 'web_fill_rule' };
+  const program = { missing: 'Direct3D9App-bare', fill: 'web_fill_rule', fill_stretched: 'web_fill_rule' };
+  const query = name === 'fill_stretched' ? '?arg=2' : '';
   const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   const { browser, close } = await launch();
   try {
-    const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/`);
+    const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/${query}`);
     await cases[name](page, messages);
     // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
     const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&
