@@ -10,6 +10,18 @@
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // extents  GDI's text extents agree with the glyphs it draws (the check of
 //          tests/gdi/text_ink.h, built as text_extent_page)
+// fill     the device's fill rule and orientation (fill_rule_page.cpp): it
+//          draws into the canvas; the device tests' fill-rule cases
+//          come out right, read back through Direct3D 9 (all the ties; the
+//          cases a step of 1/256 pixel off them only where the rasteriser
+//          has 8 sub-pixel bits); the frame on screen is the frame read back,
+//          rows top-first, with the top-left at the top-left and textures
+//          upright
+// fill_stretched
+//          the same with a canvas twice the back buffer's size: the device
+//          draws into its own framebuffer, and Present stretches it onto the
+//          canvas the right way up (only the orientation is checked on
+//          screen, at the probes' places doubled)
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
@@ -79,7 +91,71 @@ async function escapeAndExpectZero(page) {
   check(code === 0, `exit code ${code} after Escape`);
 }
 
+// The orientation frame of fill_rule_page.cpp: where each colour must be.
+const kOrientation = [
+  { what: 'red block at the top-left', x: 4, y: 4, rgb: [255, 0, 0] },
+  { what: 'black right of it', x: 60, y: 4, rgb: [0, 0, 0] },
+  { what: 'quad texture, first row, left', x: 28, y: 12, rgb: [0, 255, 0] },
+  { what: 'quad texture, first row, right', x: 36, y: 12, rgb: [0, 0, 255] },
+  { what: 'quad texture, second row, left', x: 28, y: 20, rgb: [255, 255, 0] },
+  { what: 'quad texture, second row, right', x: 36, y: 20, rgb: [0, 255, 255] },
+  { what: 'sprite texture, first row, left', x: 48, y: 28, rgb: [0, 255, 0] },
+  { what: 'sprite texture, first row, right', x: 57, y: 28, rgb: [0, 0, 255] },
+  { what: 'sprite texture, second row, left', x: 48, y: 37, rgb: [255, 255, 0] },
+  { what: 'sprite texture, second row, right', x: 57, y: 37, rgb: [0, 255, 255] },
+];
+
+// Runs fill_rule_page.cpp's checks; `target` is where the device must draw,
+// `scale` the canvas's size over the back buffer's.
+async function fillRule(page, messages, target, scale = 1) {
+  await started(page);
+  check(messages.includes(`target: ${target}`), `the device does not draw into the ${target}: ` +
+        JSON.stringify(messages.filter(text => text.startsWith('target:'))));
+  const lines = messages.filter(text => text.startsWith('fill rule:'));
+  const summary = /^fill rule: (\d+) cases, (\d+) wrong, (\d+) skipped$/.exec(lines[lines.length - 1] || '');
+  check(summary, `no summary of the fill-rule cases:\n  ${messages.join('\n  ')}`);
+  const okLines = lines.filter(text => text.endsWith(': ok'));
+  // The triangles and the four sprites on or clear of ties are never skipped.
+  check(Number(summary[1]) >= 5 && okLines.length === Number(summary[1]) && summary[2] === '0',
+        `fill-rule cases wrong:\n  ${lines.join('\n  ')}`);
+  const skipped = lines.filter(text => / skipped: /.test(text));
+  check(skipped.length === Number(summary[3]), `skipped cases:\n  ${lines.join('\n  ')}`);
+  const frameLine = messages.find(text => text.startsWith('orientation frame: '));
+  check(frameLine, 'no orientation frame read back');
+  const hex = frameLine.slice('orientation frame: '.length);
+  const [width, height] = [64, 48];
+  check(hex.length === width * height * 6, `the read-back frame has ${hex.length / 6} pixels`);
+  await waitFor(page, () => Module.framesPresented > 2, 30000);
+  const picture = decodePng(await page.screenshot({ clip: { x: 0, y: 0, width: width * scale,
+                                                                 height: height * scale } }));
+  if (scale === 1) {
+    let differing = 0;
+    for (let i = 0; i < width * height; ++i) {
+      const read = [0, 1, 2].map(k => parseInt(hex.substr(i * 6 + k * 2, 2), 16));
+      if (read.some((value, k) => value !== picture.data[i * 4 + k])) ++differing;
+    }
+    check(differing === 0, `${differing} pixels on screen differ from the frame read back`);
+  }
+  for (const probe of kOrientation) {
+    const read = [0, 1, 2].map(k => parseInt(hex.substr((probe.y * width + probe.x) * 6 + k * 2, 2), 16));
+    check(read.every((value, k) => value === probe.rgb[k]),
+          `${probe.what} (${probe.x}, ${probe.y}) reads back as ${read}, not ${probe.rgb}`);
+    const i = (probe.y * scale * picture.width + probe.x * scale) * 4;
+    const shown = [0, 1, 2].map(k => picture.data[i + k]);
+    check(shown.every((value, k) => value === probe.rgb[k]),
+          `${probe.what} (${probe.x}, ${probe.y}) is ${shown}, not ${probe.rgb}`);
+  }
+  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped` +
+              (skipped.length ? ` (${skipped[0].replace(/.* skipped: /, '')})` : '') +
+              `; ${scale === 1 ? 'the frame on screen is the frame read back, ' : ''}` +
+              `${kOrientation.length} probes of its orientation right, read back and on screen`);
+  await escapeAndExpectZero(page);
+}
+
 const cases = {
+  fill: (page, messages) => fillRule(page, messages, 'window'),
+  fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
+
   async scene(page) {
     await started(page);
     await sleep(3000);
@@ -210,16 +286,21 @@ async function main() {
     return 2;
   }
   // The page without the sprite is the same page loading the program built
-  // with no Resource/ in its file system.
-  // The extents check is a page of its own in the same way.
-  const pages = { missing: '/Direct3D9App-bare.js', extents: '/text_extent_page.js' };
-  const aliases = pages[name] ? { '/Direct3D9App.js': pages[name] } : {};
+  // with no Resource/ in its file system; the extents and fill checks are
+  // programs of their own, served in the same way.
+  const program = {
+    missing: 'Direct3D9App-bare', extents: 'text_extent_page', fill: 'web_fill_rule', fill_stretched: 'web_fill_rule',
+  };
+  const query = name === 'fill_stretched' ? '?arg=2' : '';
+  const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   const { browser, close } = await launch();
   try {
-    const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/`);
+    const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/${query}`);
     await cases[name](page, messages);
-    const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text));
+    // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
+    const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&
+                                           !/GL Driver Message \(OpenGL, Performance/.test(text));
     check(errors.length === 0, `errors in the console:\n  ${errors.join('\n  ')}`);
     console.log(`PASS: ${name}`);
     return 0;

@@ -1,5 +1,6 @@
-// Runs the frame capture page (web_compare_capture) of a web build in
-// headless Chromium and writes the BMP it made.
+// Runs the frame capture (tools/capture/frame_capture.cpp) of a web build as
+// a page in headless Chromium and writes the BMP it made: the program writes
+// it to /frame.bmp in the page's file system, read out here once it has ended.
 //   node capture_page.js BUILD_DIR OUTPUT.bmp [SEED [FRAMES [STEP]]]
 'use strict';
 const fs = require('fs');
@@ -12,7 +13,7 @@ async function main() {
     console.error('usage: capture_page.js BUILD_DIR OUTPUT.bmp [SEED [FRAMES [STEP]]]');
     return 2;
   }
-  const { server, port } = await serve(path.resolve(dir), { aliases: { '/Direct3D9App.js': '/web_compare_capture.js' } });
+  const { server, port } = await serve(path.resolve(dir), { aliases: { '/Direct3D9App.js': '/frame_capture.js' } });
   const { browser, close } = await launch();
   try {
     const query = ['/frame.bmp', ...rest].map(arg => 'arg=' + encodeURIComponent(arg)).join('&');

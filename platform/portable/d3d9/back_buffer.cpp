@@ -92,22 +92,23 @@ void Device::UseTarget(bool window)
     windowTarget_ = window;
     glBindFramebuffer(GL_FRAMEBUFFER, window ? 0 : framebuffer_);
     // Direct3D's top row is GL's top row in the window and GL's row 0 in the
-    // object; the winding seen on screen and the sprite's first texel row
-    // follow from that. An upper-left clip origin mirrors the window in GL
-    // itself, which also rasterises edges through pixel centres by Direct3D's
-    // top-left rule; mirrored in the shader, bottom edges would win those.
+    // object; the sprite's first texel row follows from that. The window is
+    // drawn only where GL mirrors it itself, with an upper-left clip origin,
+    // which also rasterises edges through pixel centres by Direct3D's
+    // top-left rule and keeps the winding; mirrored in the shader, bottom
+    // edges would win those.
+    const bool mirror = !TopRowFirst();
     if (glClipControl) {
-        glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        glClipControl(mirror ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
-    glFrontFace(window && !glClipControl ? GL_CW : GL_CCW);
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, mirror ? GL_UPPER_LEFT : GL_LOWER_LEFT);
     dirty_ |= kDirtyViewport | kDirtyShader;
 }
 
 GLint Device::TargetRow(LONG top, LONG height) const
 {
-    return windowTarget_ ? static_cast<GLint>(LONG(parameters_.BackBufferHeight) - (top + height))
-                         : static_cast<GLint>(top);
+    return TopRowFirst() ? static_cast<GLint>(top)
+                         : static_cast<GLint>(LONG(parameters_.BackBufferHeight) - (top + height));
 }
 
 // ---------------------------------------------------------------- its surface
@@ -241,8 +242,10 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        // The window's framebuffer is bottom-up: the top row goes up there.
-        glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
+        // The window's framebuffer is bottom-up: the top row goes up there,
+        // unless the window is shown mirrored.
+        const GLint top = flavour::kWindowShownMirrored ? 0 : drawableHeight;
+        glBlitFramebuffer(0, 0, width, height, 0, top, drawableWidth, drawableHeight - top, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     flavour::PresentWindow(window_);
@@ -270,7 +273,7 @@ bool Device::ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UIN
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  pixels.data());
     CheckErrors("ReadBackBuffer");
-    if (windowTarget_) {
+    if (!TopRowFirst()) {
         for (UINT top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
             std::swap_ranges(pixels.begin() + std::ptrdiff_t(top) * w, pixels.begin() + std::ptrdiff_t(top + 1) * w,
                              pixels.begin() + std::ptrdiff_t(bottom) * w);

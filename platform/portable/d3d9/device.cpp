@@ -79,7 +79,12 @@ HRESULT Device::Initialise()
     }
     hasDepth_ = parameters_.EnableAutoDepthStencil != 0;
     hasStencil_ = hasDepth_ && parameters_.AutoDepthStencilFormat == D3DFMT_D24S8;
-    windowFits_ = WindowFramebufferFits();
+    // Only GL itself can mirror the window the right way round (an upper-left
+    // clip origin): mirrored in the shader, edges through pixel centres would
+    // break Direct3D's top-left rule. Without clip control the device draws
+    // into its object and flips the frame at Present, unless the window is
+    // shown mirrored anyway.
+    windowFits_ = (glClipControl != nullptr || flavour::kWindowShownMirrored) && WindowFramebufferFits();
     int drawableWidth = 0;
     int drawableHeight = 0;
     flavour::DrawableSize(window_, &drawableWidth, &drawableHeight);

@@ -1,11 +1,13 @@
 // Direct3D 9 over OpenGL 3.3 core: the interface objects of the device room.
 //
-// When the back buffer has the window's size and the window's framebuffer
-// has the formats asked for, the device draws straight into the window
-// (rows bottom-up: the vertex stage, viewport, scissor, winding and sprite
-// coordinates mirror y) and Present only swaps. Otherwise it draws into its
-// own framebuffer object, top row first (row 0 of the GL attachment is the
-// top of the back buffer), and Present blits that to the window upside down.
+// When the back buffer has the window's size, the window's framebuffer has
+// the formats asked for and GL can put the clip origin at the upper left, the
+// device draws straight into the window (rows bottom-up: GL mirrors the
+// window; viewport, scissor, read-back and sprite coordinates follow) and
+// Present only swaps. A window the flavour shows mirrored (a page's canvas)
+// is drawn top row first instead, as the object is. Otherwise it draws into its own framebuffer object, top
+// row first (row 0 of the GL attachment is the top of the back buffer), and
+// Present blits that to the window upside down.
 // Set* calls only write DeviceStates; DrawPrimitive turns what changed into
 // GL state and a generated program.
 //
@@ -27,6 +29,7 @@
 
 #include "d3d9_api.h"
 #include "fixed_function.h"
+#include "gl_flavour.h"
 #include "gl_functions.h"
 #include "render_states.h"
 
@@ -226,6 +229,9 @@ private:
     void UseTarget(bool window);
     // GL's bottom row of a span of rows given top-down.
     GLint TargetRow(LONG top, LONG height) const;
+    // GL's row 0 holds the back buffer's top row: in the object, and in a
+    // window the flavour shows mirrored.
+    bool TopRowFirst() const { return !windowTarget_ || flavour::kWindowShownMirrored; }
 
     // Writers of the current state (or of the block being recorded).
     DeviceStates& Target();

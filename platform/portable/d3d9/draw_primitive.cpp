@@ -135,7 +135,7 @@ bool Device::PrepareDraw(bool points)
     }
     if ((dirty_ & kDirtyShader) || !program_ || points != programForPoints_) {
         const ShaderKey key = MakeShaderKey(current_, layout_, points, texture != nullptr) |
-                              (windowTarget_ && !glClipControl ? kBottomUpTargetKey : 0);
+                              (TopRowFirst() && !flavour::kSpriteOriginSettable ? kFlippedSpriteKey : 0);
         if (!program_ || key != programKey_) {
             program_ = programs_->Find(key);
             programKey_ = key;

@@ -211,9 +211,6 @@ std::string VertexShaderSource(ShaderKey key)
         }
         s += "    gl_PointSize = clamp(size, u_pointSize.y, u_pointSize.z);\n";
     }
-    if (key & kBottomUpTargetKey) {
-        s += "    gl_Position.y = -gl_Position.y;\n";
-    }
     s += "}\n";
     return s;
 }
@@ -233,7 +230,9 @@ std::string FragmentShaderSource(ShaderKey key)
     const bool sprite = Bit(key, kSpriteBit);
     // A stage reading no texture samples opaque white.
     s += Bit(key, kTextureBit) ? std::string("    vec4 tex = texture(u_texture0, ") +
-                                     (sprite ? "gl_PointCoord" : "v_texCoord") + ");\n"
+                                     (!sprite                      ? "v_texCoord"
+                                      : (key & kFlippedSpriteKey) ? "vec2(gl_PointCoord.x, 1.0 - gl_PointCoord.y)"
+                                                                  : "gl_PointCoord") + ");\n"
                                : "    vec4 tex = vec4(1.0);\n";
     const DWORD colorOp = Field(key, kColorOpShift, 8);
     const DWORD alphaOp = Field(key, kAlphaOpShift, 8);

@@ -19,10 +19,10 @@ enum Attribute : GLuint { kPositionAttribute = 0, kDiffuseAttribute = 1, kTexCoo
 
 using ShaderKey = std::uint64_t;
 
-// Set by the device when it draws straight into the window, whose rows run
-// bottom-up, and GL cannot mirror it with an upper-left clip origin: the
-// vertex stage then mirrors y as its last step.
-constexpr ShaderKey kBottomUpTargetKey = ShaderKey(1) << 60;
+// Set by the device when its target has the top row at GL's row 0 and the
+// GL keeps the sprite origin at the upper left: the fragment stage then
+// reads a sprite's texture coordinate t flipped.
+constexpr ShaderKey kFlippedSpriteKey = ShaderKey(1) << 60;
 
 // The key for drawing with these states. Stage 1 and later are not part of
 // it: the system never enables them. Lighting is not emulated: lit draws use

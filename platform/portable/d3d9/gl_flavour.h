@@ -21,11 +21,12 @@
 //     GLSL ES 3.00 alike;
 //   - the buffer upload: sending a written range of a vertex buffer's
 //     CPU-side copy to its GL buffer.
-// Everything else the device does is OpenGL 3.3 core. Of that, WebGL2 lacks
-// glPolygonMode, GL_CLAMP_TO_BORDER, GL_POINT_SPRITE_COORD_ORIGIN (its sprite
-// origin is fixed at the top), GL_PROGRAM_POINT_SIZE, GL_BGRA (vertex colours,
-// texture uploads, read-back) and texture swizzles: a WebGL2 flavour has to
-// add seams for those it needs.
+// Everything else the device does is OpenGL 3.3 core, with glClipControl
+// where the GL has it (GL_ARB_clip_control; without it the device draws into
+// the window only where the window is shown mirrored). Of that, WebGL2 lacks glPolygonMode, GL_CLAMP_TO_BORDER,
+// GL_POINT_SPRITE_COORD_ORIGIN (its sprite origin is fixed at the top),
+// GL_PROGRAM_POINT_SIZE, GL_BGRA (vertex colours, texture uploads, read-back)
+// and texture swizzles: a WebGL2 flavour has to add seams for those it needs.
 #pragma once
 
 #include "d3d9_api.h"
@@ -82,6 +83,16 @@ extern const char kFragmentShaderPreamble[];
 // the GL can reorder, else 4) and the swizzle that makes the attribute RGBA.
 extern const GLint kDiffuseComponents;
 extern const char kDiffuseSwizzle[];
+
+// Whether the window shows its framebuffer upside down, row 0 at the top (a
+// page can show a canvas mirrored). The device then draws into the window as
+// into its object, top row at GL's row 0, which needs no clip control.
+extern const bool kWindowShownMirrored;
+
+// Whether GL_POINT_SPRITE_COORD_ORIGIN can be set. Where it cannot (OpenGL
+// ES keeps the origin at the upper left), the device flips the sprite's t
+// in the fragment stage when it draws into its object.
+extern const bool kSpriteOriginSettable;
 
 // ---------------------------------------------------------------- buffer upload
 

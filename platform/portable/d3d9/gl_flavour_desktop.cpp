@@ -109,6 +109,8 @@ const char kVertexShaderPreamble[] = "#version 330 core\n";
 const char kFragmentShaderPreamble[] = "#version 330 core\n";
 const GLint kDiffuseComponents = GL_BGRA;
 const char kDiffuseSwizzle[] = "";
+const bool kSpriteOriginSettable = true;
+const bool kWindowShownMirrored = false;
 
 // ---------------------------------------------------------------- buffer upload
 

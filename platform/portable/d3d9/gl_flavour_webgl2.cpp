@@ -13,9 +13,18 @@
 //   - buffer mapping is refused (uploads copy instead);
 //   - colour mask, clear colour and scissor switch are followed as they are
 //     set, for presenting;
+//   - no glClipControl, though browsers may offer EXT_clip_control: ANGLE
+//     mirrors the canvas with it, but ties on edges through pixel centres
+//     still go to the bottom edges (the fill-rule page, tests/web, on
+//     SwiftShader). Instead the page shows the canvas mirrored (CSS), and
+//     the device draws into it top row at GL's row 0, where GL's own rule
+//     gives Direct3D's top-left one: the compositor turns the picture the
+//     right way up for nothing, where flipping it with a blit at each
+//     Present cost the page about a third of its frames;
 //   - polygon mode (only solid fill exists), point-sprite origin (always
-//     upper left, as the device has it when it draws into the window) and
-//     program point size (always on) are accepted and have no effect.
+//     upper left: the device flips sprites in the shader when it draws into
+//     its object) and program point size (always on) are accepted and have
+//     no effect.
 #include "gl_flavour.h"
 
 #include "platform/web/window/native_window.h"
@@ -43,6 +52,11 @@ EM_JS(void, web_frame_shown, (), {
         Module.firstFrameAt = performance.now();
     }
     Module.framesPresented++;
+});
+// The device draws the canvas top row first (kWindowShownMirrored).
+EM_JS(void, web_show_canvas_mirrored, (const char* selector), {
+    const canvas = document.querySelector(UTF8ToString(selector));
+    if (canvas) canvas.style.transform = 'scaleY(-1)';
 });
 // clang-format on
 
@@ -357,6 +371,7 @@ void* CreateContext(HWND window)
         emscripten_webgl_destroy_context(context);
         return nullptr;
     }
+    web_show_canvas_mirrored(canvas);
     return reinterpret_cast<void*>(static_cast<intptr_t>(context));
 }
 
@@ -419,6 +434,7 @@ bool DisplayMode(HWND, D3DDISPLAYMODE* mode)
 
 void* ProcAddress(const char* name)
 {
+    if (std::strcmp(name, "glClipControl") == 0) return nullptr;  // see the top of this file
     for (const Translation& translation : kTranslations) {
         if (std::strcmp(translation.name, name) == 0) return translation.function;
     }
@@ -439,6 +455,8 @@ const char kFragmentShaderPreamble[] =
 // No GL_BGRA component count in WebGL2: the shader reorders.
 const GLint kDiffuseComponents = 4;
 const char kDiffuseSwizzle[] = ".bgra";
+const bool kSpriteOriginSettable = false;
+const bool kWindowShownMirrored = true;
 
 // ---------------------------------------------------------------- buffer upload
 
