@@ -20,8 +20,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 
 std::vector<uint8_t> Encode(const Image& image)
 {
-    // A bare 40-byte header carries its three colour masks after it.
-    const uint32_t trailingMasks = image.infoSize == 40 && image.compression == 3 ? 12 : 0;
+    // A bare 40-byte header carries its masks after it: three for bit
+    // fields, four for alpha bit fields.
+    const uint32_t maskCount = image.compression == 3 ? 3 : image.compression == 6 ? 4 : 0;
+    const uint32_t trailingMasks = image.infoSize == 40 ? maskCount * 4 : 0;
     // A core header has 16-bit sizes and three-byte palette entries.
     const bool core = image.infoSize == 12;
     const uint32_t offset =
@@ -62,7 +64,7 @@ std::vector<uint8_t> Encode(const Image& image)
         if (image.infoSize >= 108) Put32(out, 0x73524742);  // 'sRGB', from V4 on
         while (out.size() < 14 + image.infoSize) out.push_back(0);
     } else if (trailingMasks != 0) {
-        for (int i = 0; i < 3; ++i) Put32(out, image.masks[i]);
+        for (uint32_t i = 0; i < maskCount; ++i) Put32(out, image.masks[i]);
     }
     for (uint32_t colour : image.palette) Put32(out, colour);
     out.insert(out.end(), image.pixels.begin(), image.pixels.end());

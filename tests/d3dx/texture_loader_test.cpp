@@ -315,6 +315,9 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
     v3.infoSize = 56;
     v3.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     v3.pixels = {1, 2, 3, 4};
+    bmp::Image alphaBitFields = v3;  // compression 6: four masks after a bare header
+    alphaBitFields.infoSize = 40;
+    alphaBitFields.compression = 6;
     std::vector<uint8_t> v3BitFields = bmp::Encode(v3);
     const uint8_t masksAgain[12] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     v3BitFields.insert(v3BitFields.begin() + 70, std::begin(masksAgain), std::end(masksAgain));
@@ -336,6 +339,7 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
         {"palette image without a palette", bmp::Encode(noPalette)},
         {"core header with a palette", bmp::Encode(corePalette)},
         {"V3 header with bit fields", v3BitFields},
+        {"alpha bit fields", bmp::Encode(alphaBitFields)},
         {"8-bit RLE", bmp::Encode(rle8)},
         {"4-bit RLE with a delta", bmp::Encode(rle4)},
         {"header cut short", shortHeader},
