@@ -318,6 +318,15 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
     bmp::Image alphaBitFields = v3;  // compression 6: four masks after a bare header
     alphaBitFields.infoSize = 40;
     alphaBitFields.compression = 6;
+    bmp::Image wideFields;  // 10-10-10-2: the decoder takes at most 8 bits a channel
+    wideFields.width = 1;
+    wideFields.height = 1;
+    wideFields.bitCount = 32;
+    wideFields.compression = 3;
+    wideFields.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0};
+    wideFields.pixels = {0xFF, 0xFF, 0xFF, 0xFF};
+    bmp::Image noRed = wideFields;  // a colour without bits
+    noRed.masks = {0, 0x0000FF00, 0x000000FF, 0};
     std::vector<uint8_t> v3BitFields = bmp::Encode(v3);
     const uint8_t masksAgain[12] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     v3BitFields.insert(v3BitFields.begin() + 70, std::begin(masksAgain), std::end(masksAgain));
@@ -340,6 +349,8 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
         {"core header with a palette", bmp::Encode(corePalette)},
         {"V3 header with bit fields", v3BitFields},
         {"alpha bit fields", bmp::Encode(alphaBitFields)},
+        {"bit fields wider than 8 bits", bmp::Encode(wideFields)},
+        {"bit fields with no red", bmp::Encode(noRed)},
         {"8-bit RLE", bmp::Encode(rle8)},
         {"4-bit RLE with a delta", bmp::Encode(rle4)},
         {"header cut short", shortHeader},
