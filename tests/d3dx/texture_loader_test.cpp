@@ -327,6 +327,13 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
     wideFields.pixels = {0xFF, 0xFF, 0xFF, 0xFF};
     bmp::Image noRed = wideFields;  // a colour without bits
     noRed.masks = {0, 0x0000FF00, 0x000000FF, 0};
+    bmp::Image splitField = wideFields;  // green in two runs of bits
+    splitField.masks = {0x00FF0000, 0x0000F00F, 0x000000F0, 0};
+    bmp::Image splitAlpha = v3;  // V4: alpha in two runs of bits
+    splitAlpha.infoSize = 108;
+    splitAlpha.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x81000000};
+    bmp::Image hugeCompression = good;  // a compression the decoder would read as negative
+    hugeCompression.compression = 0x80000000u;
     std::vector<uint8_t> v3BitFields = bmp::Encode(v3);
     const uint8_t masksAgain[12] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     v3BitFields.insert(v3BitFields.begin() + 70, std::begin(masksAgain), std::end(masksAgain));
@@ -351,6 +358,9 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
         {"alpha bit fields", bmp::Encode(alphaBitFields)},
         {"bit fields wider than 8 bits", bmp::Encode(wideFields)},
         {"bit fields with no red", bmp::Encode(noRed)},
+        {"bit fields not in one run", bmp::Encode(splitField)},
+        {"alpha mask not in one run", bmp::Encode(splitAlpha)},
+        {"compression 2^31", bmp::Encode(hugeCompression)},
         {"8-bit RLE", bmp::Encode(rle8)},
         {"4-bit RLE with a delta", bmp::Encode(rle4)},
         {"header cut short", shortHeader},

@@ -33,6 +33,8 @@ static_assert(kLargestFile <= INT_MAX, "stb_image takes the file's length as an 
 constexpr size_t kFileHeader = 14;
 constexpr uint32_t kCoreHeader = 12;
 constexpr uint32_t kV3Header = 56;
+constexpr size_t kMasks = kFileHeader + 40;  // after a bare header, inside the larger ones
+constexpr uint32_t kRgb = 0;
 constexpr uint32_t kBitFields = 3;
 
 struct FileCloser {
@@ -64,6 +66,14 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes)
     return std::fgetc(file.get()) == EOF;  // the file did not grow under us
 }
 
+// True for a mask whose bits, if any, are one run.
+bool OneRun(uint32_t mask)
+{
+    if (mask == 0) return true;
+    while ((mask & 1u) == 0) mask >>= 1;
+    return (mask & (mask + 1u)) == 0;
+}
+
 // The palette index at column x of a packed row.
 uint32_t PackedIndex(const uint8_t* row, int64_t x, int bits)
 {
@@ -84,7 +94,7 @@ bool CheckHeader(const std::vector<uint8_t>& bytes, Header* header)
     int width = 0;
     int height = 0;
     int channels = 0;
-    // stb knows the header variants and the compressions it decodes.
+    // stb knows the header variants it decodes, and refuses run-length data.
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) return false;
     const int64_t rows = height < 0 ? -int64_t{height} : height;  // negative: rows run top-down
     if (width <= 0 || rows <= 0 || width > kLargestSide || rows > kLargestSide ||
@@ -101,8 +111,19 @@ bool CheckHeader(const std::vector<uint8_t>& bytes, Header* header)
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
         return false;
     }
-    // stb looks for a V3 header's masks after it, among the pixels.
-    if (compression == kBitFields && infoSize == kV3Header) return false;
+    // stb reads the compression signed, and takes one of 2^31 or more for none.
+    if (compression != kRgb && compression != kBitFields) return false;
+    if (compression == kBitFields) {
+        // stb looks for a V3 header's masks after it, among the pixels.
+        if (infoSize == kV3Header) return false;
+        // Red, green, blue (after a bare header, in the others), and alpha
+        // in V4 and V5: each one run of bits, or stb would decode nonsense.
+        const size_t count = infoSize > kV3Header ? 4 : 3;
+        if (bytes.size() < kMasks + count * 4) return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!OneRun(ReadU32(bytes, kMasks + i * 4))) return false;
+        }
+    }
     // Every row must be in the file, so a short file cannot make stb
     // allocate an image it would fill with zeros.
     const uint32_t pixelOffset = ReadU32(bytes, 10);
@@ -127,7 +148,7 @@ bool CheckHeader(const std::vector<uint8_t>& bytes, Header* header)
         }
     }
     // An alpha mask sits in V4 and V5 headers; stb decodes it with bit fields.
-    header->alpha = compression == kBitFields && infoSize > kV3Header && ReadU32(bytes, kFileHeader + 52) != 0;
+    header->alpha = compression == kBitFields && infoSize > kV3Header && ReadU32(bytes, kMasks + 12) != 0;
     header->width = width;
     header->height = rows;
     return true;
