@@ -155,6 +155,16 @@ std::vector<LoadCase> LoadCases()
         cases.push_back({"4-bit palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
     }
     {
+        bmp::Image image;  // a header declaring all 16 colours, two stored, only those two used
+        image.width = 3;
+        image.height = 1;
+        image.bitCount = 4;
+        image.palette = {0x00000000, 0x0000FF00};
+        image.coloursUsed = 0;
+        image.pixels = {0x10, 0x10, 0, 0};
+        cases.push_back({"4-bit short palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
+    }
+    {
         bmp::Image image;  // a top-down palette image
         image.width = 1;
         image.height = -2;
