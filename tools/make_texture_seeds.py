@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Writes small BMP files, one per header variant the texture loader accepts,
-as the starting corpus of the texture loader fuzz target."""
+"""Writes small BMP files, one per header variant the texture loader accepts
+and the run-length ones it refuses, as the starting corpus of the texture
+loader fuzz target."""
 import os
 import struct
 import sys
 
 
 def bmp(width, height, bits, pixels, compression=0, palette=(), info_size=40, masks=(0, 0, 0, 0)):
+    if info_size == 12:  # the old core header: 16-bit sizes, no palette here
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+        header = b"BM" + struct.pack("<IHHI", 26 + len(pixels), 0, 0, 26)
+        return header + info + bytes(pixels)
     trailing = struct.pack("<3I", *masks[:3]) if info_size == 40 and compression == 3 else b""
     info = struct.pack("<IiiHHIIiiII", info_size, width, height, 1, bits, compression, len(pixels),
                        2835, 2835, len(palette), 0)
@@ -33,6 +38,7 @@ def seeds():
     yield "rle4.bmp", bmp(4, 1, 4, [4, 0x12, 0, 1], compression=2, palette=[0, 0xFFFFFF, 0xFF0000])
     yield "palette4.bmp", bmp(3, 1, 4, [0x10, 0x10, 0, 0], palette=[0, 0x00FF00])
     yield "mono.bmp", bmp(9, 1, 1, [0x80, 0x80, 0, 0], palette=[0, 0xFFFFFF])
+    yield "rgb24_core.bmp", bmp(2, 2, 24, [1, 2, 3, 4, 5, 6, 0, 0] * 2, info_size=12)
 
 
 def main():

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,28 @@ std::vector<LoadCase> LoadCases()
         cases.push_back({"32-bit V5 with alpha", image, D3DFMT_A8R8G8B8, 2, 1, {0x80030201, 0x00060504}});
     }
     {
+        // Declared alpha that is zero everywhere stays zero: only a plain
+        // 32-bit file's fourth byte is taken for unused.
+        bmp::Image image;
+        image.width = 2;
+        image.height = 1;
+        image.bitCount = 32;
+        image.compression = 3;
+        image.infoSize = 108;
+        image.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        image.pixels = {0x01, 0x02, 0x03, 0x00, 0x04, 0x05, 0x06, 0x00};
+        cases.push_back({"32-bit V4 with all alpha zero", image, D3DFMT_A8R8G8B8, 2, 1, {0x00030201, 0x00060504}});
+    }
+    {
+        bmp::Image image;  // the old core header: 16-bit sizes, rows padded from 6 to 8 bytes
+        image.width = 2;
+        image.height = 2;
+        image.infoSize = 12;
+        image.pixels = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0};
+        cases.push_back({"24-bit core header", image, D3DFMT_X8R8G8B8, 2, 2,
+                         {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}});
+    }
+    {
         bmp::Image image;
         image.width = 2;
         image.height = 1;
@@ -121,16 +144,6 @@ std::vector<LoadCase> LoadCases()
         image.palette = {0x00112233, 0x00AABBCC};
         image.pixels = {1, 0, 0, 0};
         cases.push_back({"8-bit palette", image, D3DFMT_X8R8G8B8, 2, 1, {0xFFAABBCC, 0xFF112233}});
-    }
-    {
-        bmp::Image image;  // a run of three, one literal pixel, end of line, end of bitmap
-        image.width = 4;
-        image.height = 1;
-        image.bitCount = 8;
-        image.compression = 1;
-        image.palette = {0x000000FF, 0x00FF0000};
-        image.pixels = {3, 1, 1, 0, 0, 0, 0, 1};
-        cases.push_back({"8-bit RLE", image, D3DFMT_X8R8G8B8, 4, 1, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF}});
     }
     {
         bmp::Image image;
@@ -142,6 +155,25 @@ std::vector<LoadCase> LoadCases()
         cases.push_back({"4-bit palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
     }
     {
+        bmp::Image image;  // a header declaring all 16 colours, two stored, only those two used
+        image.width = 3;
+        image.height = 1;
+        image.bitCount = 4;
+        image.palette = {0x00000000, 0x0000FF00};
+        image.coloursUsed = 0;
+        image.pixels = {0x10, 0x10, 0, 0};
+        cases.push_back({"4-bit short palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
+    }
+    {
+        bmp::Image image;  // a top-down palette image
+        image.width = 1;
+        image.height = -2;
+        image.bitCount = 8;
+        image.palette = {0x00000000, 0x00FFFFFF};
+        image.pixels = {1, 0, 0, 0, 0, 0, 0, 0};
+        cases.push_back({"8-bit top-down", image, D3DFMT_X8R8G8B8, 1, 2, {0xFFFFFFFF, 0xFF000000}});
+    }
+    {
         bmp::Image image;  // nine pixels: a row crossing a byte boundary
         image.width = 9;
         image.height = 1;
@@ -151,20 +183,6 @@ std::vector<LoadCase> LoadCases()
         std::vector<uint32_t> texels(9, 0xFF000000);
         texels[0] = texels[8] = 0xFFFFFFFF;
         cases.push_back({"1-bit", image, D3DFMT_X8R8G8B8, 9, 1, texels});
-    }
-    {
-        bmp::Image image;  // RLE4: a run alternating two colours, a delta over one pixel, a literal pair
-        image.width = 5;
-        image.height = 2;
-        image.bitCount = 4;
-        image.compression = 2;
-        image.palette = {0x00000000, 0x00FF0000, 0x000000FF};
-        // bottom row: run of 3 (1,2,1), end of line; top row: delta (1,0),
-        // literal of three (2,1,2), end of bitmap
-        image.pixels = {3, 0x12, 0, 0, 0, 2, 1, 0, 0, 3, 0x21, 0x20, 0, 1};
-        cases.push_back({"4-bit RLE with a delta", image, D3DFMT_X8R8G8B8, 5, 2,
-                         {0xFF000000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000,
-                          0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF000000, 0xFF000000}});
     }
     {
         bmp::Image image;  // 5-6-5 bit fields after a bare header: green's six bits scale to 8
@@ -266,6 +284,70 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
     bitFields24.masks = {0xFF0000, 0xFF00, 0xFF, 0};
     bmp::Image oddBits = good;
     oddBits.bitCount = 12;
+    std::vector<uint8_t> shortHeader = bmp::Encode(good);  // the sizes are there, the rest is not
+    shortHeader.resize(30);
+    std::vector<uint8_t> gap = bmp::Encode(good);  // pixels four bytes after the header
+    gap.insert(gap.begin() + 54, 4, 0);
+    gap[10] += 4;
+    // Well-formed run-length data, which the decoder does not decode.
+    bmp::Image rle8;  // a run of three, one literal pixel, end of line, end of bitmap
+    rle8.width = 4;
+    rle8.height = 1;
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    rle8.palette = {0x000000FF, 0x00FF0000};
+    rle8.pixels = {3, 1, 1, 0, 0, 0, 0, 1};
+    bmp::Image rle4;  // a run alternating two colours, a delta over one pixel, a literal pair
+    rle4.width = 5;
+    rle4.height = 2;
+    rle4.bitCount = 4;
+    rle4.compression = 2;
+    rle4.palette = {0x00000000, 0x00FF0000, 0x000000FF};
+    rle4.pixels = {3, 0x12, 0, 0, 0, 2, 1, 0, 0, 3, 0x21, 0x20, 0, 1};
+    bmp::Image pastDeclared = outsidePalette;  // four stored, two declared, index 2
+    pastDeclared.palette = {0, 0x00FFFFFF, 0x00FF0000, 0x0000FF00};
+    pastDeclared.coloursUsed = 2;
+    bmp::Image noPalette = outsidePalette;  // index 0 of a palette of none
+    noPalette.palette.clear();
+    noPalette.pixels = {0, 0, 0, 0};
+    bmp::Image corePalette;  // the decoder counts a core header's palette four entries short
+    corePalette.width = 1;
+    corePalette.height = 1;
+    corePalette.bitCount = 8;
+    corePalette.infoSize = 12;
+    corePalette.palette = {0, 0x00FFFFFF};
+    corePalette.pixels = {0, 0, 0, 0};
+    bmp::Image v3;  // masks in the header, and again after it, where the decoder looks for them
+    v3.width = 1;
+    v3.height = 1;
+    v3.bitCount = 32;
+    v3.compression = 3;
+    v3.infoSize = 56;
+    v3.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    v3.pixels = {1, 2, 3, 4};
+    bmp::Image alphaBitFields = v3;  // compression 6: four masks after a bare header
+    alphaBitFields.infoSize = 40;
+    alphaBitFields.compression = 6;
+    bmp::Image wideFields;  // 10-10-10-2: the decoder takes at most 8 bits a channel
+    wideFields.width = 1;
+    wideFields.height = 1;
+    wideFields.bitCount = 32;
+    wideFields.compression = 3;
+    wideFields.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0};
+    wideFields.pixels = {0xFF, 0xFF, 0xFF, 0xFF};
+    bmp::Image noRed = wideFields;  // a colour without bits
+    noRed.masks = {0, 0x0000FF00, 0x000000FF, 0};
+    bmp::Image splitField = wideFields;  // green in two runs of bits
+    splitField.masks = {0x00FF0000, 0x0000F00F, 0x000000F0, 0};
+    bmp::Image splitAlpha = v3;  // V4: alpha in two runs of bits
+    splitAlpha.infoSize = 108;
+    splitAlpha.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x81000000};
+    bmp::Image hugeCompression = good;  // a compression the decoder would read as negative
+    hugeCompression.compression = 0x80000000u;
+    std::vector<uint8_t> v3BitFields = bmp::Encode(v3);
+    const uint8_t masksAgain[12] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    v3BitFields.insert(v3BitFields.begin() + 70, std::begin(masksAgain), std::end(masksAgain));
+    v3BitFields[10] += 12;
     const std::string text = "not an image at all\n";
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
 
@@ -279,6 +361,20 @@ TEST_F(TextureLoaderTest, BadFilesFailBeforeATextureIsMade)
         {"truncated run-length data", bmp::Encode(runLength)},
         {"12 bits per pixel", bmp::Encode(oddBits)},
         {"pixel outside the palette", bmp::Encode(outsidePalette)},
+        {"index past the declared colours", bmp::Encode(pastDeclared)},
+        {"palette image without a palette", bmp::Encode(noPalette)},
+        {"core header with a palette", bmp::Encode(corePalette)},
+        {"V3 header with bit fields", v3BitFields},
+        {"alpha bit fields", bmp::Encode(alphaBitFields)},
+        {"bit fields wider than 8 bits", bmp::Encode(wideFields)},
+        {"bit fields with no red", bmp::Encode(noRed)},
+        {"bit fields not in one run", bmp::Encode(splitField)},
+        {"alpha mask not in one run", bmp::Encode(splitAlpha)},
+        {"compression 2^31", bmp::Encode(hugeCompression)},
+        {"8-bit RLE", bmp::Encode(rle8)},
+        {"4-bit RLE with a delta", bmp::Encode(rle4)},
+        {"header cut short", shortHeader},
+        {"pixels after a gap", gap},
         {"top-down run-length data", bmp::Encode(topDownRunLength)},
         {"24 bits with bit fields", bmp::Encode(bitFields24)},
         {"unknown header size", badInfoSize},
