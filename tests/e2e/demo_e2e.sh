@@ -94,7 +94,7 @@ inside_xvfb() {
       fail "holding S did not take the camera away from the scene ($start -> $back)"
     awk -v b="$back" -v f="$forward" 'BEGIN { exit !(f > 1.5 * b) }' ||
       fail "holding W did not bring the scene closer ($back -> $forward)"
-    [[ $status -eq 0 ]] || fail "exit code $status"
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
   scene)
     start_demo
@@ -104,7 +104,7 @@ inside_xvfb() {
     shot "$out/later.png"
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
-    [[ $status -eq 0 ]] || fail "exit code $status"
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     check_scene_picture "$out/scene.png"
     check_quadrants "$out/scene.png"
     # A second later the counter shows a new rate and the world has turned.

@@ -163,7 +163,7 @@ dejavu_only)
   check_scene_picture "$out/dejavu.png"
   xdotool key --window "$window" Escape
   wait_exit 50
-  [[ $status -eq 0 ]] || fail "exit code $status"
+  [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   no_window_left
   ;;
 resource_missing)
@@ -206,7 +206,7 @@ readonly_cwd)
   sleep 2
   "$e2e/../../tools/x11_key.sh" "$window" Escape
   wait_exit
-  [[ $status -eq 0 ]] || fail "exit code $status"
+  [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
   [[ "$(tree_state "$work")" == "$before" ]] || fail "the working directory changed"
   no_window_left
@@ -226,7 +226,7 @@ stopped)
   check_scene_picture "$out/after.png"
   "$e2e/../../tools/x11_key.sh" "$window" Escape
   wait_exit
-  [[ $status -eq 0 ]] || fail "exit code $status"
+  [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   no_window_left
   ;;
 *)
