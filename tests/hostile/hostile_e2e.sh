@@ -36,6 +36,11 @@ unprivileged() {
     cp "$XAUTHORITY" "$out/xauth" && chmod 644 "$out/xauth"
     export XAUTHORITY="$out/xauth"
   fi
+  # A sanitizer build reads its leak suppressions as that user too.
+  if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$out/lsan.supp" && chmod 644 "$out/lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/"suppressions=${BASH_REMATCH[1]}"/"suppressions=$out/lsan.supp"}
+  fi
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 }
 
