@@ -12,6 +12,7 @@
 // the device draws into its own object and Present stretches it.
 #include "platform/direct3d9.h"
 #include "platform/portable/d3d9/readback.h"
+#include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
 #include "tests/device/fill_rule_cases.h"
 
@@ -38,37 +39,16 @@ struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 class Page {
 public:
     bool Start(int scale)
     {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = "FillRule";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "FillRule", "FillRule", WS_SYSMENU, 0, 0, int(kWidth) * scale,
-                                  int(kHeight) * scale, nullptr, nullptr,
-                                  nullptr, nullptr);
+        window_ = platform::testing::CreatePlainWindow("FillRule", int(kWidth) * scale, int(kHeight) * scale);
         if (!window_) return false;
         ShowWindow(window_, SW_SHOW);
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         if (!direct3d_) return false;
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_A8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window_;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS p = platform::testing::ProgramPresentation(window_, kWidth, kHeight);
         if (FAILED(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_))) {
             return false;
