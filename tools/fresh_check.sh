@@ -69,6 +69,14 @@ bootstrap() {
   rm -rf "$root"
   mmdebstrap --variant=minbase --mode=root bookworm "$root" "${sources[@]}" || return 1
   git clone -q "$repo" "$root/root/project" && git -C "$root/root/project" checkout -q --detach "$head" || return 1
+  # Certificate authorities this machine's owner added (a network that
+  # inspects TLS, as npm's registry is reached here): a fresh machine on the
+  # same network has them too. ca-certificates, which npm brings, trusts
+  # them when it is installed.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    mkdir -p "$root/usr/local/share/ca-certificates" &&
+      cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/" || return 1
+  fi
   mount -t proc proc "$root/proc" &&
     mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" &&
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
