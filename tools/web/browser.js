@@ -18,13 +18,14 @@ const kTypes = {
 // A static server for `root` on a free port of 127.0.0.1. `aliases` maps
 // request paths to other files of `root`.
 function serve(root, { aliases = {} } = {}) {
+  const base = path.resolve(root);
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     let file = decodeURIComponent(url.pathname);
     if (file.endsWith('/')) file += 'index.html';
     file = aliases[file] || file;
-    const full = path.join(root, path.normalize(file));
-    if (!full.startsWith(path.resolve(root))) {
+    const full = path.join(base, path.normalize(file));
+    if (!full.startsWith(base + path.sep)) {
       response.writeHead(404).end();
       return;
     }
