@@ -14,7 +14,8 @@ seconds=${DEMO_SECONDS:-10}
 if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
   "$root/tools/web/install.sh"
   cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$native" --target demo_probe >/dev/null
+  # Direct3D9App copies Resource/ beside the programs, where the probe runs.
+  cmake --build "$native" --target Direct3D9App demo_probe >/dev/null
   cmake -S "$root" -B "$web" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$web" --target Direct3D9App >/dev/null
