@@ -214,15 +214,7 @@ HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surfac
         *surface = nullptr;
         return getRenderTargetResult;
     }
-    D3DSURFACE_DESC desc{};
-    desc.Format = renderTargetFormat;
-    desc.Type = D3DRTYPE_SURFACE;
-    desc.Usage = D3DUSAGE_RENDERTARGET;
-    desc.Width = viewport.Width;
-    desc.Height = viewport.Height;
-    surfaces.push_back(std::make_unique<RecordingSurface>(desc));
-    surfaces.back()->name = "rt" + N(surfaces.size());
-    *surface = surfaces.back().get();
+    *surface = NewTargetSurface("rt");
     return S_OK;
 }
 
@@ -230,6 +222,12 @@ HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKB
                                        IDirect3DSurface9** surface)
 {
     Log(Call("GetBackBuffer", {N(swapChain), N(backBuffer), N(type)}));
+    *surface = NewTargetSurface("bb");
+    return S_OK;
+}
+
+IDirect3DSurface9* RecordingDevice::NewTargetSurface(const char* prefix)
+{
     D3DSURFACE_DESC desc{};
     desc.Format = renderTargetFormat;
     desc.Type = D3DRTYPE_SURFACE;
@@ -237,9 +235,8 @@ HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKB
     desc.Width = viewport.Width;
     desc.Height = viewport.Height;
     surfaces.push_back(std::make_unique<RecordingSurface>(desc));
-    surfaces.back()->name = "bb" + N(surfaces.size());
-    *surface = surfaces.back().get();
-    return S_OK;
+    surfaces.back()->name = prefix + N(surfaces.size());
+    return surfaces.back().get();
 }
 
 HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,

@@ -210,6 +210,9 @@ public:
     RecordingStateBlock* recording = nullptr;
 
 private:
+    // A render-target-sized surface, kept in surfaces and named prefix + number.
+    IDirect3DSurface9* NewTargetSurface(const char* prefix);
+
     std::unique_ptr<FakeDirect3D> direct3d_;
 };
 
