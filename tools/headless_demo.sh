@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs inside an X server without a screen of its own (Xvfb): starts the demo,
 # lets it run, saves a screenshot, presses Escape, reads back the frame rate
-# that the demo drew in its top-left corner.
+# that the demo drew in its top-left corner (tools/read_counter.sh).
 #   headless_demo.sh BUILD_DIR SECONDS
 set -uo pipefail
 build=$(readlink -f "$1")
@@ -32,9 +32,11 @@ fi
 wait "$pid"
 status=$?
 
-# The counter is white text on black: enlarge and invert it for OCR.
-fps=$(convert "$shot" -crop 160x28+0+0 +repage -resize 400% -negate -threshold 50% png:- 2>/dev/null |
-  tesseract stdin stdout --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null | tr -d '[:space:]')
+# The counter read back exactly with the glyphs this build's font path draws.
+fps=""
+if "$build/tools/counter/counter_glyphs" "$build/counter_glyphs.txt"; then
+  fps=$("$tools/read_counter.sh" --glyphs "$build/counter_glyphs.txt" "$shot") || fps=""
+fi
 echo "The demo ran for ${seconds} s under Xvfb."
 echo "Screenshot: $shot"
 echo "Frame rate shown: ${fps:-(could not be read)} frames per second"

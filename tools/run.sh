@@ -14,7 +14,7 @@ fi
 
 "$root/tools/deps.sh" run
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target Direct3D9App
+cmake --build "$build" --target Direct3D9App counter_glyphs
 
 if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1 || [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
   cd "$build"

@@ -4,7 +4,8 @@
 # With a display it opens the page in the default browser and serves until
 # interrupted. Without one it shows the page in headless Chromium for
 # DEMO_SECONDS (5), saves build-web/screenshot.png, presses Escape and prints
-# the frame rate the page showed (read back from the picture) and the exit
+# the frame rate the page showed (read back from the picture by
+# tools/read_counter.sh) and the exit
 # code the page reports.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,7 @@ build="$root/build-web"
 "$root/tools/web/install.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target Direct3D9App
+cmake --build "$build" --target Direct3D9App counter_glyphs
 
 if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1 || [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec node "$root/tools/web/run_page.js" serve "$build" --open
@@ -24,8 +25,10 @@ echo "No display found: showing the page in headless Chromium."
 shot="$build/screenshot.png"
 status=0
 node "$root/tools/web/run_page.js" shot "$build" "${DEMO_SECONDS:-5}" "$shot" || status=$?
-# The counter is white text on black: enlarge and invert it for OCR.
-fps=$(convert "$shot" -crop 160x28+0+0 +repage -resize 400% -negate -threshold 50% png:- 2>/dev/null |
-  tesseract stdin stdout --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null | tr -d '[:space:]')
+# The counter read back exactly with the glyphs the page's own face draws.
+fps=""
+if node "$root/tools/web/counter_glyphs.js" "$build" "$build/counter_glyphs.txt"; then
+  fps=$("$root/tools/read_counter.sh" --glyphs "$build/counter_glyphs.txt" "$shot") || fps=""
+fi
 echo "Frame rate shown: ${fps:-(could not be read)} frames per second"
 exit "$status"
