@@ -50,6 +50,9 @@ def read_bmp(data, rows_wanted):
     header_size, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
     if header_size < 40 or bits not in (24, 32) or compression not in (0, 3):
         raise BadInput("only uncompressed 24- and 32-bit BMP files are read")
+    # Bit fields (ImageMagick writes them) must keep blue in the first byte.
+    if compression == 3 and struct.unpack_from("<I", data, 62)[0] != 0xFF:
+        raise BadInput("a BMP whose blue is not each pixel's first byte")
     bottom_up = height > 0
     height = abs(height)
     step = bits // 8
@@ -60,7 +63,7 @@ def read_bmp(data, rows_wanted):
     for y in range(min(rows_wanted, height)):
         stored = height - 1 - y if bottom_up else y
         start = offset + stored * stride
-        # Blue is each pixel's first byte (BI_RGB, and the masks frame_capture writes).
+        # Blue is each pixel's first byte.
         rows.append(bytes(data[start:start + width * step:step]))
     return width, height, rows
 

@@ -106,9 +106,11 @@ for entry in "${cases[@]}"; do
   convert "$bmp" -alpha off "$out/counter_$n.png" && expect_reading "$out/counter_$n.png" "$n.000"
 done
 
-# The other kinds of PNG: a palette (the counter's band of a frame without
-# sprites there holds few colours) and 16 bits a channel.
+# The other kinds of picture: PNG with a palette (the counter's band of a
+# frame without sprites there holds few colours), PNG with 16 bits a
+# channel, 24-bit BMP.
 if [[ -f "$out/counter_89.bmp" ]]; then
+  convert "$out/counter_89.bmp" BMP3:"$out/24bit.bmp" && expect_reading "$out/24bit.bmp" 89.000
   convert "$out/counter_89.bmp" -alpha off -crop 800x40+0+0 +repage PNG8:"$out/palette.png" &&
     expect_reading "$out/palette.png" 89.000
   convert "$out/counter_89.bmp" -alpha off PNG48:"$out/deep.png" && expect_reading "$out/deep.png" 89.000
