@@ -85,6 +85,11 @@ void PresentWindow(HWND window)
     SDL_GL_SwapWindow(platform::window::NativeWindow(window));
 }
 
+// A desktop context is asked for without robustness: it is never reported lost.
+bool ContextLost(void*) { return false; }
+unsigned ContextRestorations(void*) { return 0; }
+void PresentWhileLost(HWND) {}
+
 bool DisplayMode(HWND window, D3DDISPLAYMODE* mode)
 {
     SDL_Window* native = platform::window::NativeWindow(window);
