@@ -228,8 +228,8 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
     }
     switch (Acquire()) {
     case ContextState::Ready: break;
-    case ContextState::Lost: flavour::PresentWhileLost(window_); return D3DERR_DEVICELOST;
-    case ContextState::Gone: return D3DERR_DEVICELOST;
+    case ContextState::Lost: flavour::PresentWhileLost(window_, false); return D3DERR_DEVICELOST;
+    case ContextState::Gone: flavour::PresentWhileLost(window_, true); return D3DERR_DEVICELOST;
     }
     int drawableWidth = 0;
     int drawableHeight = 0;

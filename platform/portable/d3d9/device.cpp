@@ -93,13 +93,6 @@ HRESULT Device::Initialise()
 
     const D3DVIEWPORT9 full{0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
     current_.SetDefaults(parameters_.EnableAutoDepthStencil != 0, full);
-
-    // The back buffer starts black, the depth buffer far.
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0u) |
-            (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
     CheckErrors("CreateDevice");
     return D3D_OK;
 }
@@ -130,6 +123,13 @@ bool Device::MakeContextObjects()
     glEnable(GL_PROGRAM_POINT_SIZE);
     glDisable(GL_DITHER);
     UseTarget(intoWindow);
+
+    // The back buffer starts black, the depth buffer far.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0u) |
+            (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
     return true;
 }
 

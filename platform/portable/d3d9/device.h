@@ -240,6 +240,8 @@ public:
     // For tests: the back buffer as ARGB pixels, rows top-down.
     bool ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UINT* height);
     bool DrawsIntoWindow() const { return windowTarget_; }
+    void* FlavourContext() const { return context_; }
+    HWND Window() const { return window_; }
     std::size_t CompiledProgramCount() const { return programs_ ? programs_->Size() : 0; }
 
 private:

@@ -70,10 +70,10 @@ void PresentWindow(HWND window);
 bool ContextLost(void* context);
 // How many times the context has been given back after a loss.
 unsigned ContextRestorations(void* context);
-// A Present while the context is lost: nothing is shown, but the flavour
-// may hold the caller as long as a shown frame would, so that a program
-// presenting in a loop waits for the context rather than spinning.
-void PresentWhileLost(HWND window);
+// A Present while the context is lost, for now or (`forGood`) for ever:
+// nothing is shown, but the flavour may hold the caller as long as a shown
+// frame would, so that a program presenting in a loop does not spin.
+void PresentWhileLost(HWND window, bool forGood);
 
 // The width, height and refresh rate of the display the window is on, in
 // *mode; false, with *mode untouched, if they cannot be learnt.

@@ -74,6 +74,13 @@ EM_JS(void, web_show_canvas_mirrored, (const char* selector), {
     const canvas = document.querySelector(UTF8ToString(selector));
     if (canvas) canvas.style.transform = 'scaleY(-1)';
 });
+// The device could not make its objects again in a context given back: no
+// picture will come.
+EM_JS(void, web_picture_gone, (), {
+    if (Module.pictureGone) return;
+    Module.pictureGone = true;
+    if (Module.onPictureGone) Module.onPictureGone();
+});
 // clang-format on
 
 namespace platform::d3d9::flavour {
@@ -447,8 +454,9 @@ bool ContextLost(void* context)
 
 unsigned ContextRestorations(void* context) { return static_cast<Context*>(context)->restorations; }
 
-void PresentWhileLost(HWND)
+void PresentWhileLost(HWND, bool forGood)
 {
+    if (forGood) web_picture_gone();
     // Wait for the display as a shown frame does: a loop presenting into a
     // lost context would otherwise take every turn the page has.
     platform::web::FramePresented();
