@@ -64,7 +64,6 @@ EM_JS(void, web_frame_shown, (), {
 });
 // The context is lost: the canvas shows nothing until a frame is shown again.
 EM_JS(void, web_picture_lost, (), {
-    Module.contextLosses = (Module.contextLosses || 0) + 1;
     if (Module.pictureLost) return;
     Module.pictureLost = true;
     if (Module.onPictureLost) Module.onPictureLost();
