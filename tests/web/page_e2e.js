@@ -6,6 +6,13 @@
 //          picture shrinks toward its centre and spreads out again
 // escape   the canvas is the 800 x 600 window at the top-left of a page named
 //          Direct3D9App; Escape stops the loop and the page says code 0
+// lost     the browser takes the WebGL context away mid-run
+//          (WEBGL_lose_context): the page says the picture was lost, shows
+//          no frame and throws nothing while the program goes on; given the
+//          context back, the scene is drawn again (sprites in all four
+//          quarters, the rate text changing, the world turning) and the page
+//          says it runs; lost once more, Escape still ends the program with
+//          code 0
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // extents  GDI's text extents agree with the glyphs it draws (the check of
@@ -72,6 +79,24 @@ function spread(picture) {
     }
   }
   return n ? sum / n : 0;
+}
+
+// Checks of a picture of the running scene; `what` names it in failures.
+function checkScene(first, later, what) {
+  const warmPixels = count(first, [0, 0, 800, 600], warm);
+  check(warmPixels > 200, `${what}: no orange-red sprites drawn (${warmPixels} pixels)`);
+  for (const quarter of [[0, 0, 400, 300], [400, 0, 400, 300], [0, 300, 400, 300], [400, 300, 400, 300]]) {
+    const n = count(first, quarter, warm);
+    check(n > 20, `${what}: no sprites in the quarter ${quarter} (${n} pixels)`);
+  }
+  const text = count(first, [0, 0, 120, 24], white);
+  check(text > 20, `${what}: no white frame-rate text in the corner (${text} pixels)`);
+  const textChanged = changed(first, later, [0, 0, 120, 24]);
+  check(textChanged > 0, `${what}: the frame-rate text did not change within a second`);
+  const sceneChanged = changed(first, later, [0, 40, 800, 560]);
+  check(sceneChanged > 1000, `${what}: the picture did not change as the world spins (${sceneChanged} pixels)`);
+  return `${warmPixels} orange-red pixels, ${text} white pixels in the corner; a second later ` +
+         `${textChanged} text pixels and ${sceneChanged} scene pixels changed`;
 }
 
 async function shot(page) {
@@ -162,21 +187,65 @@ const cases = {
     const first = await shot(page);
     await sleep(1000);
     const later = await shot(page);
-    const warmPixels = count(first, [0, 0, 800, 600], warm);
-    check(warmPixels > 200, `no orange-red sprites drawn (${warmPixels} pixels)`);
-    for (const quarter of [[0, 0, 400, 300], [400, 0, 400, 300], [0, 300, 400, 300], [400, 300, 400, 300]]) {
-      const n = count(first, quarter, warm);
-      check(n > 20, `no sprites in the quarter ${quarter} (${n} pixels)`);
-    }
-    const text = count(first, [0, 0, 120, 24], white);
-    check(text > 20, `no white frame-rate text in the corner (${text} pixels)`);
-    const textChanged = changed(first, later, [0, 0, 120, 24]);
-    check(textChanged > 0, 'the frame-rate text did not change within a second');
-    const sceneChanged = changed(first, later, [0, 40, 800, 560]);
-    check(sceneChanged > 1000, `the picture did not change as the world spins (${sceneChanged} pixels)`);
-    console.log(`picture: ${warmPixels} orange-red pixels, ${text} white pixels in the corner; a second later ` +
-                `${textChanged} text pixels and ${sceneChanged} scene pixels changed`);
+    console.log(`picture: ${checkScene(first, later, 'the scene')}`);
     await escapeAndExpectZero(page);
+  },
+
+  async lost(page) {
+    await started(page);
+    await sleep(3000);
+    console.log(`before the loss: ${checkScene(await shot(page), (await sleep(1000), await shot(page)),
+                                               'before the loss')}`);
+    const status = () => page.evaluate(() => document.getElementById('status').textContent);
+    // The extension's loss is the browser's own: the same events, the same
+    // lost context, as a GPU reset gives.
+    const lose = async () => {
+      const offered = await page.evaluate(() => {
+        const gl = document.querySelector('canvas').getContext('webgl2');
+        window.lossControl = gl && gl.getExtension('WEBGL_lose_context');
+        if (!window.lossControl) return false;
+        window.lossControl.loseContext();
+        return true;
+      });
+      check(offered, 'the browser offers no WEBGL_lose_context');
+      await waitFor(page, () => Module.pictureLost === true || Module.exitCode !== undefined, 10000)
+        .catch(async () => { throw new Failure(`the page did not say the picture was lost: "${await status()}"`); });
+      check(await page.evaluate(() => Module.exitCode === undefined), 'the program ended when the context was lost');
+      const says = await status();
+      check(/picture was lost/.test(says), `the page says "${says}" while the context is lost`);
+      return says;
+    };
+
+    const says = await lose();
+    const framesAtLoss = await page.evaluate(() => (window.framesAtLoss = Module.framesPresented));
+    await sleep(1500);
+    const whileLost = await page.evaluate(() => ({ frames: Module.framesPresented, lost: Module.pictureLost,
+                                                   exitCode: Module.exitCode }));
+    check(whileLost.exitCode === undefined, `the program ended while the context was lost (${whileLost.exitCode})`);
+    check(whileLost.lost === true, 'the page stopped saying the picture was lost before the context came back');
+    check(whileLost.frames === framesAtLoss,
+          `${whileLost.frames - framesAtLoss} frames presented into the lost context`);
+    const blank = count(await shot(page), [0, 0, 800, 600], warm);
+    check(blank === 0, `the lost context still shows ${blank} sprite pixels`);
+
+    await page.evaluate(() => window.lossControl.restoreContext());
+    await waitFor(page, () => Module.framesPresented > window.framesAtLoss + 10 || Module.exitCode !== undefined,
+                  15000)
+      .catch(() => { throw new Failure('no frame presented after the context came back'); });
+    check(await page.evaluate(() => Module.exitCode === undefined), 'the program ended when the context came back');
+    await sleep(1000);
+    const back = checkScene(await shot(page), (await sleep(1000), await shot(page)), 'after the context came back');
+    const running = await status();
+    check(running === 'Running.', `the page says "${running}" with the picture back`);
+    console.log(`while lost the page said "${says}" and showed no frame for 1.5 s; ` +
+                `after the context came back: ${back}`);
+
+    // Lost again, the program still ends on Escape.
+    await lose();
+    await escapeAndExpectZero(page);
+    const ended = await status();
+    check(/exited with code 0/.test(ended), `the page says "${ended}" after Escape with the context lost`);
+    console.log(`lost again, Escape ended the program: "${ended}"`);
   },
 
   async camera(page) {

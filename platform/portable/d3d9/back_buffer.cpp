@@ -162,8 +162,10 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (((flags & D3DCLEAR_ZBUFFER) && !hasDepth_) || ((flags & D3DCLEAR_STENCIL) && !hasStencil_)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!MakeCurrent()) {
-        return D3DERR_DEVICELOST;
+    switch (Acquire()) {
+    case ContextState::Ready: break;
+    case ContextState::Lost: return D3D_OK;  // a lost device clears nothing, and says so only at Present
+    case ContextState::Gone: return D3DERR_DEVICELOST;
     }
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
@@ -224,8 +226,10 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (inScene_) {
         return D3DERR_INVALIDCALL;
     }
-    if (!MakeCurrent()) {
-        return D3DERR_DEVICELOST;
+    switch (Acquire()) {
+    case ContextState::Ready: break;
+    case ContextState::Lost: flavour::PresentWhileLost(window_, false); return D3DERR_DEVICELOST;
+    case ContextState::Gone: flavour::PresentWhileLost(window_, true); return D3DERR_DEVICELOST;
     }
     int drawableWidth = 0;
     int drawableHeight = 0;

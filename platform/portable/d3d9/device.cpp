@@ -63,6 +63,7 @@ HRESULT Device::Initialise()
         return D3DERR_NOTAVAILABLE;
     }
     contextUsable_ = true;
+    restorations_ = flavour::ContextRestorations(context_);
 
     GLint textureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
@@ -72,8 +73,6 @@ HRESULT Device::Initialise()
     maxPointSize_ = std::max(pointRange[1], 1.0f);
     Direct3D9::LearnLimits(maxTextureSize_, maxPointSize_);
 
-    const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
-    const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
     if (parameters_.BackBufferWidth > maxTextureSize_ || parameters_.BackBufferHeight > maxTextureSize_) {
         return D3DERR_NOTAVAILABLE;
     }
@@ -85,13 +84,29 @@ HRESULT Device::Initialise()
     // into its object and flips the frame at Present, unless the window is
     // shown mirrored anyway.
     windowFits_ = (glClipControl != nullptr || flavour::kWindowShownMirrored) && WindowFramebufferFits();
+    if (!MakeContextObjects()) {
+        return D3DERR_NOTAVAILABLE;
+    }
+
+    const bool immediate = parameters_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+    flavour::SetSwapInterval(!immediate);
+
+    const D3DVIEWPORT9 full{0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
+    current_.SetDefaults(parameters_.EnableAutoDepthStencil != 0, full);
+    CheckErrors("CreateDevice");
+    return D3D_OK;
+}
+
+bool Device::MakeContextObjects()
+{
     int drawableWidth = 0;
     int drawableHeight = 0;
     flavour::DrawableSize(window_, &drawableWidth, &drawableHeight);
-    const bool intoWindow = windowFits_ && drawableWidth == width && drawableHeight == height;
+    const bool intoWindow = windowFits_ && drawableWidth == static_cast<int>(parameters_.BackBufferWidth) &&
+                            drawableHeight == static_cast<int>(parameters_.BackBufferHeight);
     if (!intoWindow && !CreateFramebuffer()) {
         std::fprintf(stderr, "Direct3D 9 over OpenGL: the back buffer is not complete\n");
-        return D3DERR_NOTAVAILABLE;
+        return false;
     }
 
     glGenVertexArrays(1, &vertexArray_);
@@ -109,20 +124,47 @@ HRESULT Device::Initialise()
     glDisable(GL_DITHER);
     UseTarget(intoWindow);
 
-    const bool immediate = parameters_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
-    flavour::SetSwapInterval(!immediate);
-
-    const D3DVIEWPORT9 full{0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
-    current_.SetDefaults(parameters_.EnableAutoDepthStencil != 0, full);
-
     // The back buffer starts black, the depth buffer far.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0u) |
             (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
-    CheckErrors("CreateDevice");
-    return D3D_OK;
+    return true;
+}
+
+bool Device::Restore()
+{
+    // The old names belong to the lost context: deleting them in the new
+    // one would be an error, so they are only forgotten.
+    DiscardErrors("restoring the device");
+    if (programs_) {
+        programs_->Abandon();
+    }
+    program_ = nullptr;
+    programKey_ = 0;
+    framebuffer_ = colourBuffer_ = depthBuffer_ = 0;
+    vertexArray_ = 0;
+    std::fill(std::begin(samplers_), std::end(samplers_), 0u);
+    // A new context's state is GL's defaults, which AppliedState starts as.
+    applied_ = AppliedState{};
+    dirty_ = kDirtyAll;
+    ++uniformVersion_;
+    if (!MakeContextObjects()) {
+        return false;
+    }
+    bool whole = true;
+    for (Texture* texture : textures_) {
+        whole = texture->MakeObject() && whole;
+    }
+    for (VertexBuffer* buffer : vertexBuffers_) {
+        whole = buffer->MakeObject() && whole;
+    }
+    if (!whole) {
+        std::fprintf(stderr, "Direct3D 9 over OpenGL: resources could not be made again after a lost context\n");
+    }
+    CheckErrors("restoring the device");
+    return whole;
 }
 
 Device::~Device()
@@ -159,16 +201,37 @@ ULONG Device::Release()
     return left;
 }
 
-bool Device::MakeCurrent()
+Device::ContextState Device::Acquire()
 {
     if (!contextUsable_) {
-        return false;
+        return ContextState::Gone;
+    }
+    if (flavour::ContextLost(context_)) {
+        return ContextState::Lost;
     }
     if (!flavour::MakeCurrent(window_, context_)) {
         contextUsable_ = false;
-        return false;
+        return ContextState::Gone;
     }
-    return true;
+    const unsigned restorations = flavour::ContextRestorations(context_);
+    if (restorations != restorations_) {
+        restorations_ = restorations;
+        if (!Restore()) {
+            contextUsable_ = false;
+            return ContextState::Gone;
+        }
+    }
+    return ContextState::Ready;
+}
+
+void Device::Untrack(Texture* texture)
+{
+    textures_.erase(std::remove(textures_.begin(), textures_.end(), texture), textures_.end());
+}
+
+void Device::Untrack(VertexBuffer* buffer)
+{
+    vertexBuffers_.erase(std::remove(vertexBuffers_.begin(), vertexBuffers_.end(), buffer), vertexBuffers_.end());
 }
 
 // ---------------------------------------------------------------- queries

@@ -11,6 +11,14 @@
 // Set* calls only write DeviceStates; DrawPrimitive turns what changed into
 // GL state and a generated program.
 //
+// A context the flavour reports lost (a page's WebGL context) makes the
+// device lost, as Direct3D's is: Present returns D3DERR_DEVICELOST and shows
+// nothing, drawing succeeds and draws nothing. When the context is given
+// back the device makes its GL objects again by itself: every texture level
+// and vertex buffer keeps a CPU copy (as the managed pool does), programs
+// come from their keys and GL state from the Direct3D state. The caller
+// needs no Reset, which the browser gives it no reason to call.
+//
 // Implemented: the calls of d3d9_api.h; unlit drawing of XYZ and XYZRHW
 // vertices with a diffuse colour and one texture coordinate set; stage 0 of
 // the texture blend (stage 1 and later are kept but not drawn); alpha test,
@@ -86,13 +94,18 @@ private:
 
 class Texture final : public DeviceResource<IDirect3DTexture9> {
 public:
-    Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT format);
+    // With `makeObject` false (the device is lost) the GL texture is made
+    // when the context comes back.
+    Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT format, bool makeObject);
     ~Texture() override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
 
     GLuint Name() const { return name_; }
     bool Created() const { return name_ != 0; }
+    // A GL texture with every level's copy, forgetting the old one (a lost
+    // context's). The context must be current; false if GL refused it.
+    bool MakeObject();
 
 private:
     struct Level {
@@ -111,13 +124,14 @@ private:
 
 class VertexBuffer final : public DeviceResource<IDirect3DVertexBuffer9> {
 public:
-    VertexBuffer(Device& device, UINT length, DWORD usage);
+    VertexBuffer(Device& device, UINT length, DWORD usage, bool makeObject);  // as Texture's
     ~VertexBuffer() override;
     HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) override;
     HRESULT Unlock() override;
 
     GLuint Name() const { return name_; }
     UINT Length() const { return static_cast<UINT>(shadow_.size()); }
+    bool MakeObject();  // as Texture's, with the whole copy
 
 private:
     std::vector<BYTE> shadow_;  // what the caller wrote; uploaded range by range
@@ -201,7 +215,18 @@ public:
     HRESULT EndStateBlock(IDirect3DStateBlock9** stateBlock) override;
 
     // For the resources and state blocks of this device.
-    bool MakeCurrent();  // false once the context cannot be used any more
+    enum class ContextState {
+        Ready,  // current, with its objects (made again if it was given back)
+        Lost,   // lost for now: draw nothing, keep the copies
+        Gone,   // never usable again (its window has gone, or remaking failed)
+    };
+    ContextState Acquire();
+    bool MakeCurrent() { return Acquire() == ContextState::Ready; }
+    // The resources made again when a lost context comes back.
+    void Track(Texture* texture) { textures_.push_back(texture); }
+    void Track(VertexBuffer* buffer) { vertexBuffers_.push_back(buffer); }
+    void Untrack(Texture* texture);
+    void Untrack(VertexBuffer* buffer);
     void TextureUploadBinding(GLuint texture);
     // A deleted texture's name may come back for a new texture: forget it.
     void TextureDeleted(GLuint texture);
@@ -215,12 +240,20 @@ public:
     // For tests: the back buffer as ARGB pixels, rows top-down.
     bool ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UINT* height);
     bool DrawsIntoWindow() const { return windowTarget_; }
+    void* FlavourContext() const { return context_; }
+    HWND Window() const { return window_; }
     std::size_t CompiledProgramCount() const { return programs_ ? programs_->Size() : 0; }
 
 private:
     Device(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, const D3DPRESENT_PARAMETERS& parameters);
     ~Device() override;
     HRESULT Initialise();
+    // The device's own GL objects and fixed settings, on a new context or
+    // one given back.
+    bool MakeContextObjects();
+    // After a loss: forgets every GL object of the old context and makes
+    // them again, with the state marked for applying anew.
+    bool Restore();
     // Whether the window's own framebuffer has the colour, depth and stencil
     // bits the presentation parameters ask for.
     bool WindowFramebufferFits();
@@ -284,6 +317,9 @@ private:
 
     void* context_ = nullptr;  // the flavour's context
     bool contextUsable_ = false;
+    unsigned restorations_ = 0;  // the context's restorations the objects were made after
+    std::vector<Texture*> textures_;
+    std::vector<VertexBuffer*> vertexBuffers_;
     bool windowFits_ = false;    // the window's framebuffer can be the back buffer
     bool windowTarget_ = false;  // drawing into it now
     GLuint framebuffer_ = 0;

@@ -173,8 +173,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (end > buffer->Length()) {
         return D3DERR_INVALIDCALL;
     }
-    if (!MakeCurrent()) {
-        return D3DERR_DEVICELOST;
+    switch (Acquire()) {
+    case ContextState::Ready: break;
+    case ContextState::Lost: return D3D_OK;  // as Clear
+    case ContextState::Gone: return D3DERR_DEVICELOST;
     }
     if (!PrepareDraw(type == D3DPT_POINTLIST)) {
         return D3DERR_INVALIDCALL;

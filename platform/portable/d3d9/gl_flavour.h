@@ -63,6 +63,18 @@ void SetSwapInterval(bool waitForRefresh);
 // Shows what has been drawn into the window's framebuffer.
 void PresentWindow(HWND window);
 
+// A context can be lost and given back (a page's WebGL context: GPU resets,
+// too many contexts, a tab put away). While it is lost nothing drawn reaches
+// the window; once given back it has none of its objects and a new context's
+// state. A flavour whose contexts are never lost answers false and 0.
+bool ContextLost(void* context);
+// How many times the context has been given back after a loss.
+unsigned ContextRestorations(void* context);
+// A Present while the context is lost, for now or (`forGood`) for ever:
+// nothing is shown, but the flavour may hold the caller as long as a shown
+// frame would, so that a program presenting in a loop does not spin.
+void PresentWhileLost(HWND window, bool forGood);
+
 // The width, height and refresh rate of the display the window is on, in
 // *mode; false, with *mode untouched, if they cannot be learnt.
 bool DisplayMode(HWND window, D3DDISPLAYMODE* mode);

@@ -2,6 +2,9 @@
 // no-overwrite uploads through an unsynchronised mapping. Not here: what flavours share.
 #include "gl_flavour.h"
 
+#include "device.h"
+#include "readback.h"
+
 #include "../window/sdl/native_window.h"
 
 #include <SDL.h>
@@ -29,9 +32,20 @@ HRESULT CheckWindow(HWND window, int* width, int* height)
     return D3D_OK;
 }
 
-void* CreateContext(HWND window)
+namespace {
+
+// The flavour's context. The native tests can take it away and give a new
+// one back (readback.h), as a browser does with a page's.
+struct Context {
+    SDL_GLContext gl = nullptr;
+    bool lost = false;
+    unsigned restorations = 0;
+};
+
+Context& Of(void* context) { return *static_cast<Context*>(context); }
+
+SDL_GLContext NewContext(SDL_Window* native)
 {
-    SDL_Window* native = platform::window::NativeWindow(window);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -42,28 +56,43 @@ void* CreateContext(HWND window)
         return nullptr;
     }
     if (SDL_GL_MakeCurrent(native, context) != 0) {
-        DeleteContext(context);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(context);
         return nullptr;
     }
     return context;
 }
 
+}  // namespace
+
+void* CreateContext(HWND window)
+{
+    SDL_GLContext gl = NewContext(platform::window::NativeWindow(window));
+    return gl ? new Context{gl} : nullptr;
+}
+
 bool MakeCurrent(HWND window, void* context)
 {
-    if (SDL_GL_GetCurrentContext() == context) {
+    if (SDL_GL_GetCurrentContext() == Of(context).gl) {
         return true;
     }
     SDL_Window* native = platform::window::NativeWindow(window);
     // Without its window the context can still be used where GL allows a
     // context without a surface (EGL); otherwise its objects go with it.
-    return SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(context)) == 0;
+    return SDL_GL_MakeCurrent(native, Of(context).gl) == 0;
 }
 
 void DeleteContext(void* context)
 {
     SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    SDL_GL_DeleteContext(Of(context).gl);
+    delete &Of(context);
 }
+
+// Lost only when a test takes it away.
+bool ContextLost(void* context) { return Of(context).lost; }
+unsigned ContextRestorations(void* context) { return Of(context).restorations; }
+void PresentWhileLost(HWND, bool) {}
 
 bool DrawableSize(HWND window, int* width, int* height)
 {
@@ -137,3 +166,40 @@ void UploadVertices(const BYTE* copy, UINT length, UINT offset, UINT size, DWORD
 }
 
 }  // namespace platform::d3d9::flavour
+
+namespace platform::d3d9 {
+
+bool TakeContextAway(IDirect3DDevice9* device)
+{
+    auto* ours = dynamic_cast<Device*>(device);
+    if (!ours || !ours->FlavourContext()) {
+        return false;
+    }
+    flavour::Of(ours->FlavourContext()).lost = true;
+    return true;
+}
+
+bool GiveContextBack(IDirect3DDevice9* device)
+{
+    auto* ours = dynamic_cast<Device*>(device);
+    if (!ours || !ours->FlavourContext()) {
+        return false;
+    }
+    flavour::Context& context = flavour::Of(ours->FlavourContext());
+    if (!context.lost) {
+        return false;
+    }
+    // The old context goes first, so that the new one's names start where
+    // the old ones did: a name the device kept would find a wrong object.
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(context.gl);
+    context.gl = flavour::NewContext(platform::window::NativeWindow(ours->Window()));
+    if (!context.gl) {
+        return false;
+    }
+    context.lost = false;
+    ++context.restorations;
+    return true;
+}
+
+}  // namespace platform::d3d9

@@ -25,6 +25,10 @@
 //     upper left: the device flips sprites in the shader when it draws into
 //     its object) and program point size (always on) are accepted and have
 //     no effect.
+//
+// The browser may take the context away at any time and give it back later
+// (see ContextLost). The page is told both, so that it can say the picture
+// is gone while it is.
 #include "gl_flavour.h"
 
 #include "platform/web/window/native_window.h"
@@ -45,18 +49,36 @@ EM_JS(int, web_screen_size, (int* width, int* height), {
     return 1;
 });
 // How far the page has got, for people and scripts: frames shown and when
-// the first one was.
+// the first one was. The first frame after a lost context is the picture
+// back again.
 EM_JS(void, web_frame_shown, (), {
     if (!Module.framesPresented) {
         Module.framesPresented = 0;
         Module.firstFrameAt = performance.now();
     }
     Module.framesPresented++;
+    if (Module.pictureLost) {
+        Module.pictureLost = false;
+        if (Module.onPictureBack) Module.onPictureBack();
+    }
+});
+// The context is lost: the canvas shows nothing until a frame is shown again.
+EM_JS(void, web_picture_lost, (), {
+    if (Module.pictureLost) return;
+    Module.pictureLost = true;
+    if (Module.onPictureLost) Module.onPictureLost();
 });
 // The device draws the canvas top row first (kWindowShownMirrored).
 EM_JS(void, web_show_canvas_mirrored, (const char* selector), {
     const canvas = document.querySelector(UTF8ToString(selector));
     if (canvas) canvas.style.transform = 'scaleY(-1)';
+});
+// The device could not make its objects again in a context given back: no
+// picture will come.
+EM_JS(void, web_picture_gone, (), {
+    if (Module.pictureGone) return;
+    Module.pictureGone = true;
+    if (Module.onPictureGone) Module.onPictureGone();
 });
 // clang-format on
 
@@ -65,10 +87,15 @@ namespace {
 
 using namespace gl;
 
-EMSCRIPTEN_WEBGL_CONTEXT_HANDLE HandleOf(void* context)
-{
-    return static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<intptr_t>(context));
-}
+// The flavour's context: the page's WebGL2 context and what its canvas's
+// loss and restoration events said of it.
+struct Context {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = 0;
+    bool lost = false;
+    unsigned restorations = 0;
+};
+
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE HandleOf(void* context) { return static_cast<Context*>(context)->handle; }
 
 // OpenGL ES's name for the point-size range (not in the core headers).
 constexpr GLenum kAliasedPointSizeRange = 0x846D;
@@ -126,6 +153,28 @@ Tracked tracked;
 
 // Textures whose alpha reads as one (X formats), by name.
 std::set<GLuint> opaqueTextures;
+
+// Taking the event's default would keep the context lost for good: the
+// browser gives a context back only to a page that waits for it.
+EM_BOOL OnContextLost(int, const void*, void* user)
+{
+    static_cast<Context*>(user)->lost = true;
+    web_picture_lost();
+    return EM_TRUE;
+}
+
+// A context given back has a new context's state and none of its objects;
+// the device makes its own again (ContextRestorations), this file forgets
+// what it followed.
+EM_BOOL OnContextRestored(int, const void*, void* user)
+{
+    Context& context = *static_cast<Context*>(user);
+    context.lost = false;
+    ++context.restorations;
+    tracked = Tracked{};
+    opaqueTextures.clear();
+    return EM_TRUE;
+}
 
 GLuint BoundTexture()
 {
@@ -362,17 +411,22 @@ void* CreateContext(HWND window)
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;  // a discarded back buffer, as the device is asked for
     attributes.enableExtensionsByDefault = EM_TRUE;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attributes);
-    if (context <= 0) {
-        std::fprintf(stderr, "Direct3D 9 over WebGL2: no WebGL2 context (%d)\n", static_cast<int>(context));
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = emscripten_webgl_create_context(canvas, &attributes);
+    if (handle <= 0) {
+        std::fprintf(stderr, "Direct3D 9 over WebGL2: no WebGL2 context (%d)\n", static_cast<int>(handle));
         return nullptr;
     }
-    if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS || !LoadNative()) {
-        emscripten_webgl_destroy_context(context);
+    if (emscripten_webgl_make_context_current(handle) != EMSCRIPTEN_RESULT_SUCCESS || !LoadNative()) {
+        emscripten_webgl_destroy_context(handle);
         return nullptr;
     }
+    auto* context = new Context;
+    context->handle = handle;
+    // Destroying the context takes these handlers off the canvas again.
+    emscripten_set_webglcontextlost_callback(canvas, context, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, context, EM_FALSE, OnContextRestored);
     web_show_canvas_mirrored(canvas);
-    return reinterpret_cast<void*>(static_cast<intptr_t>(context));
+    return context;
 }
 
 bool MakeCurrent(HWND, void* context)
@@ -388,6 +442,23 @@ void DeleteContext(void* context)
     opaqueTextures.clear();
     tracked = Tracked{};
     emscripten_webgl_destroy_context(HandleOf(context));
+    delete static_cast<Context*>(context);
+}
+
+bool ContextLost(void* context)
+{
+    // The browser can find the context lost before its event arrives.
+    return static_cast<Context*>(context)->lost || emscripten_is_webgl_context_lost(HandleOf(context));
+}
+
+unsigned ContextRestorations(void* context) { return static_cast<Context*>(context)->restorations; }
+
+void PresentWhileLost(HWND, bool forGood)
+{
+    if (forGood) web_picture_gone();
+    // Wait for the display as a shown frame does: a loop presenting into a
+    // lost context would otherwise take every turn the page has.
+    platform::web::FramePresented();
 }
 
 bool DrawableSize(HWND window, int* width, int* height)

@@ -20,4 +20,10 @@ bool DrawsIntoWindow(IDirect3DDevice9* device);
 // How many fixed-function programs the device has built so far.
 std::size_t CompiledProgramCount(IDirect3DDevice9* device);
 
+// The desktop build only: takes the device's context away as a browser can
+// take a page's, and gives a new one back, with none of the old one's
+// objects. The device is lost in between. False if it cannot be done.
+bool TakeContextAway(IDirect3DDevice9* device);
+bool GiveContextBack(IDirect3DDevice9* device);
+
 }  // namespace platform::d3d9

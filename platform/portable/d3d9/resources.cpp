@@ -12,7 +12,7 @@ using namespace gl;
 
 // ---------------------------------------------------------------- textures
 
-Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT format)
+Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT format, bool makeObject)
     : DeviceResource<IDirect3DTexture9>(device), format_(FindTextureFormat(format))
 {
     for (UINT level = 0; level < levels; ++level) {
@@ -22,8 +22,17 @@ Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT
         l.bytes.assign(std::size_t(l.width) * l.height * format_->bytesPerTexel, 0);
         levels_.push_back(std::move(l));
     }
+    device_.Track(this);
+    if (makeObject) {
+        MakeObject();
+    }
+}
+
+bool Texture::MakeObject()
+{
     // Errors of earlier, unrelated calls must not count against this texture.
     DiscardErrors("CreateTexture");
+    const UINT levels = static_cast<UINT>(levels_.size());
     glGenTextures(1, &name_);
     device_.TextureUploadBinding(name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -41,11 +50,15 @@ Texture::Texture(Device& device, UINT width, UINT height, UINT levels, D3DFORMAT
         glDeleteTextures(1, &name_);
         name_ = 0;
     }
+    return name_ != 0;
 }
 
 Texture::~Texture()
 {
-    if (name_ && device_.MakeCurrent()) {
+    // First, while tracked: a context given back since makes this name again.
+    const bool current = device_.MakeCurrent();
+    device_.Untrack(this);
+    if (name_ && current) {
         glDeleteTextures(1, &name_);
         device_.TextureDeleted(name_);
     }
@@ -101,24 +114,35 @@ void Texture::Upload(UINT level)
 
 // ---------------------------------------------------------------- vertex buffers
 
-VertexBuffer::VertexBuffer(Device& device, UINT length, DWORD usage)
+VertexBuffer::VertexBuffer(Device& device, UINT length, DWORD usage, bool makeObject)
     : DeviceResource<IDirect3DVertexBuffer9>(device),
       shadow_(length, 0),
       usage_((usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW)
 {
+    device_.Track(this);
+    if (makeObject) {
+        MakeObject();
+    }
+}
+
+bool VertexBuffer::MakeObject()
+{
     DiscardErrors("CreateVertexBuffer");
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), shadow_.data(), usage_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Length()), shadow_.data(), usage_);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &name_);
         name_ = 0;
     }
+    return name_ != 0;
 }
 
 VertexBuffer::~VertexBuffer()
 {
-    if (name_ && device_.MakeCurrent()) {
+    const bool current = device_.MakeCurrent();  // as Texture's
+    device_.Untrack(this);
+    if (name_ && current) {
         glDeleteBuffers(1, &name_);
     }
 }
@@ -183,11 +207,13 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usag
     if (levels == 0 || levels > chain) {
         levels = chain;
     }
-    if (!MakeCurrent()) {
+    // A lost device still creates resources; their GL objects come with the context.
+    const ContextState state = Acquire();
+    if (state == ContextState::Gone) {
         return D3DERR_DEVICELOST;
     }
-    auto* created = new Texture(*this, width, height, levels, format);
-    if (!created->Created()) {
+    auto* created = new Texture(*this, width, height, levels, format, state == ContextState::Ready);
+    if (state == ContextState::Ready && !created->Created()) {
         created->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
@@ -205,11 +231,12 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD /*fvf*/, D3DP
     if (sharedHandle || length == 0) {
         return D3DERR_INVALIDCALL;
     }
-    if (!MakeCurrent()) {
+    const ContextState state = Acquire();  // as CreateTexture
+    if (state == ContextState::Gone) {
         return D3DERR_DEVICELOST;
     }
-    auto* created = new VertexBuffer(*this, length, usage);
-    if (created->Name() == 0) {
+    auto* created = new VertexBuffer(*this, length, usage, state == ContextState::Ready);
+    if (state == ContextState::Ready && created->Name() == 0) {
         created->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
