@@ -40,8 +40,9 @@ face=$(fc-match -f '%{family[0]}' 'Times New Roman')
 
 if [[ $mode == prefix ]]; then
   # Made after the packages: a prefix made before wine32 was installed would
-  # lack Wine's 32-bit side.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # lack Wine's 32-bit side. 64-bit whichever loader Debian's wine starts
+  # (the 32-bit one once wine32 is installed): the x86_64 captures need it.
+  export WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
   "$with_xvfb" bash -c '

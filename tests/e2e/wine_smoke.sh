@@ -14,7 +14,9 @@ source "$here/picture.sh"
 
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
-  export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml="
+  # 64-bit whichever loader Debian's wine starts (the 32-bit one once wine32
+  # is installed), so both builds run in it.
+  export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
   exec env E2E_INSIDE_XVFB=1 "$here/../../tools/with_xvfb.sh" "$0" "$@"
 fi
 
