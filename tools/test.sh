@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: installs what they need, builds, runs the unit, pixel and
-# end-to-end tests, builds the web page and checks it in headless Chromium,
-# then cross-compiles and packages the Windows build.
+# Runs every test: installs what they need, cross-compiles and packages the
+# Windows builds, builds, runs the unit, pixel, end-to-end and frame
+# comparison tests, runs the Windows builds under Wine (the i686 one where
+# the machine runs 32-bit programs), hardens, then builds the web page and
+# checks it in headless Chromium.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
