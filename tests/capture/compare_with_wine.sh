@@ -97,6 +97,11 @@ wined3d) sprite_tolerance=0 ;;
 i686) sprite_tolerance=3 ;;
 esac
 dxvk_tolerance=3
+case $reference in
+dxvk) echo "Held to DXVK's Direct3D 9: it draws sprites at the viewport's edges as Direct3D 9 does; sprites within $sprite_tolerance (its blending precision)" ;;
+wined3d) echo "Held to Wine's own Direct3D 9 pixel for pixel, but for the edge sprites it drops as OpenGL clips points (DXVK tells which)" ;;
+i686) echo "The i686 package's own build, held to Wine's 32-bit Direct3D 9 as wined3d is, sprites within $sprite_tolerance (the 32-bit side's 11 pixels)" ;;
+esac
 
 # The seeds: seed 1 leaves no sprite at an edge; seed 7 has sprites centred
 # just outside the left and right edges.
