@@ -54,7 +54,7 @@ options=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::sourcepar
   -o "Dir::Etc::preferences=$apt_dir/preferences" -o "Dir::Etc::preferencesparts=$apt_dir/preferences.d"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
   -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Architectures=amd64"
-  -o "APT::Sandbox::User=root" -o "Acquire::Languages=none")
+  -o "Acquire::Languages=none")
 apt-get "${options[@]}" -qq update >"$apt_dir/update.log" 2>&1 ||
   { cat "$apt_dir/update.log" >&2; fail "apt-get update of $suite failed"; }
 # apt refuses a Release file it cannot check, and download then refuses
