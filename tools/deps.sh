@@ -15,13 +15,28 @@ run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev 
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
 web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick python3 libstb-dev)
+# libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
+# DXVK's Direct3D 9 draws through in the frame comparison.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
-  libclang-rt-14-dev x11-utils)
+  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers)
+# Wine's 32-bit side, for the i686 package: its loader and libraries, and
+# OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a
+# recommendation of wine32, so --no-install-recommends leaves it out).
+i386_packages=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 
+add_i386=0
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
+  test)
+    wanted=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}")
+    # Only where the kernel runs 32-bit programs, found out before anything
+    # is installed (tools/test.sh says why it skips the i686 run otherwise).
+    if "$(dirname "$0")/runs_i386.sh" >/dev/null; then
+      wanted+=("${i386_packages[@]}")
+      dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
+    fi
+    ;;
   *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
@@ -39,6 +54,7 @@ fi
 echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
+[[ $add_i386 -eq 1 ]] && $sudo dpkg --add-architecture i386
 $sudo apt-get update -qq
 # Through env: sudo drops the caller's environment. Debconf's warnings on a
 # fresh system (no apt-utils, no terminal) say nothing about the install.

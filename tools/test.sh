@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Runs every test: installs what they need, builds, runs the unit, pixel and
-# end-to-end tests, builds the web page and checks it in headless Chromium,
-# then cross-compiles and packages the Windows build.
+# Runs every test: installs what they need, cross-compiles and packages the
+# Windows builds, builds, runs the unit, pixel, end-to-end and frame
+# comparison tests, runs the Windows builds under Wine (the i686 one where
+# the machine runs 32-bit programs), hardens, then builds the web page and
+# checks it in headless Chromium.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# Before anything is installed: does this machine run 32-bit programs? The
+# i686 package runs under Wine's 32-bit side only where it does.
+if i386_missing=$(tools/runs_i386.sh); then runs_i386=1; else runs_i386=0; fi
+
 tools/deps.sh test
 
-# First, so the Linux tests can compare the frame it captures under Wine
-# with the native one.
+# The Windows builds first, so the Linux tests can compare the frames their
+# captures draw under Wine with the native one.
 echo "== Windows build, x86_64 (run under Wine)"
 cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win64 -j2
-
-echo "== Linux build and tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" >/dev/null
-cmake --build build-test -j2
-ctest --test-dir build-test --output-on-failure -j2
 
 echo "== Windows build (mingw-w64, i686)"
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
@@ -27,7 +27,8 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cma
 cmake --build build-windows -j2
 rm -rf build-windows/package
 cmake --install build-windows --prefix build-windows/package/Direct3D9App >/dev/null
-# Only built and checked here: these machines run no 32-bit code (see README).
+# Checked statically here; it runs under Wine below where the machine runs
+# 32-bit programs.
 exe=build-windows/package/Direct3D9App/Direct3D9App.exe
 headers=$(i686-w64-mingw32-objdump -p "$exe")
 grep -q 'file format pei-i386' <<<"$headers" || { echo "Direct3D9App.exe is not an i386 PE image" >&2; exit 1; }
@@ -50,10 +51,28 @@ grep -qi 'DLL Name: d3d9.dll' <<<"$capture_imports" ||
 (cd build-windows/package && rm -f ../Direct3D9App-win32.zip && zip -qr ../Direct3D9App-win32.zip Direct3D9App)
 echo "Windows package: build-windows/Direct3D9App-win32.zip"
 
-echo "== Windows build under Wine (x86_64 build of the same sources)"
+echo "== DXVK's Direct3D 9 (Debian 13's dxvk-wine64, unpacked into build-test/dxvk, not installed)"
+dxvk=$(tools/fetch_dxvk.sh build-test/dxvk)
+echo "$dxvk"
+i686_capture=""
+[[ $runs_i386 -eq 1 ]] && i686_capture=$root/build-windows/tools/capture/frame_capture.exe
+
+echo "== Linux build and tests"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" \
+  -DD3D9APP_DXVK_D3D9="$dxvk" -DD3D9APP_WINDOWS_CAPTURE_I686="$i686_capture" >/dev/null
+cmake --build build-test -j2
+ctest --test-dir build-test --output-on-failure -j2
+
+echo "== Windows builds under Wine"
 rm -rf build-win64/package
 cmake --install build-win64 --prefix build-win64/package >/dev/null
 tests/e2e/wine_smoke.sh build-win64/package
+if [[ $runs_i386 -eq 1 ]]; then
+  tests/e2e/wine_smoke.sh build-windows/package/Direct3D9App
+else
+  echo "i686 package and its frame capture under Wine: skipped, $i386_missing"
+fi
 
 # Hardening: each step says how long it took.
 step() {

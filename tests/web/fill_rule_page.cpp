@@ -6,14 +6,17 @@
 //   fill rule: CASE covers BOX, expected BOX: ok|WRONG
 //   fill rule: CASE skipped: needs B sub-pixel bits, the rasteriser has S
 //   fill rule: N cases, M wrong, K skipped
+//   edge sprite: CASE covers BOX, expected BOX, P pixels wrong: ok|WRONG
+//   edge sprites: N cases, M wrong        (tests/device/edge_sprite_cases.h)
 //   orientation frame: RRGGBB...        the frame as read back, rows top-first
 // then presents that frame until Escape, and exits with the number of wrong
-// cases. An argument N makes the window N times the back buffer's size, so
+// cases of both. An argument N makes the window N times the back buffer's size, so
 // the device draws into its own object and Present stretches it.
 #include "platform/direct3d9.h"
 #include "platform/portable/d3d9/readback.h"
 #include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
+#include "tests/device/edge_sprite_cases.h"
 #include "tests/device/fill_rule_cases.h"
 
 #include <GLES3/gl3.h>
@@ -38,6 +41,11 @@ struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
     float u, v;
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+struct Vertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
+    float x, y, z;
+    D3DCOLOR colour;
+};
+constexpr DWORD kVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
 class Page {
 public:
@@ -77,17 +85,22 @@ public:
 
     void Draw(const ScreenVertex* vertices, UINT count, D3DPRIMITIVETYPE type, UINT primitives)
     {
+        Draw(vertices, count, sizeof(ScreenVertex), kScreenFvf, type, primitives);
+    }
+
+    void Draw(const void* vertices, UINT count, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type, UINT primitives)
+    {
         IDirect3DVertexBuffer9* buffer = nullptr;
-        if (FAILED(device_->CreateVertexBuffer(count * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+        if (FAILED(device_->CreateVertexBuffer(count * stride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
                                                D3DPOOL_DEFAULT, &buffer, nullptr))) {
             return;
         }
         void* data = nullptr;
         if (SUCCEEDED(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-            std::memcpy(data, vertices, count * sizeof(ScreenVertex));
+            std::memcpy(data, vertices, count * stride);
             buffer->Unlock();
-            device_->SetFVF(kScreenFvf);
-            device_->SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
+            device_->SetFVF(fvf);
+            device_->SetStreamSource(0, buffer, 0, stride);
             device_->BeginScene();
             device_->DrawPrimitive(type, 0, primitives);
             device_->EndScene();
@@ -204,6 +217,48 @@ int CheckFillRule(Page& page)
     return wrong;
 }
 
+// The sprites at the viewport's edges, as the device tests draw them.
+int CheckEdgeSprites(Page& page)
+{
+    IDirect3DDevice9* device = page.Device();
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
+    const D3DMATRIX identity{{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) device->SetTransform(t, &identity);
+    const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    int wrong = 0;
+    int cases = 0;
+    for (const edge_sprites::Case& c : edge_sprites::kCases) {
+        device->SetViewport(&full);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        const D3DVIEWPORT9 viewport{c.viewport.x, c.viewport.y, c.viewport.width, c.viewport.height, 0.0f, 1.0f};
+        device->SetViewport(&viewport);
+        DWORD size;
+        std::memcpy(&size, &c.size, sizeof size);
+        device->SetRenderState(D3DRS_POINTSIZE, size);
+        const edge_sprites::Position p = edge_sprites::VertexPosition(c);
+        if (c.transformed) {
+            const Vertex point{p.x, p.y, p.z, edge_sprites::kInk};
+            page.Draw(&point, 1, sizeof point, kVertexFvf, D3DPT_POINTLIST, 1);
+        } else {
+            const ScreenVertex point{p.x, p.y, p.z, 1.0f, edge_sprites::kInk, 0, 0};
+            page.Draw(&point, 1, D3DPT_POINTLIST, 1);
+        }
+        const std::vector<std::uint32_t> pixels = page.ReadBack();
+        const Box got = fill_rule::Covered(pixels, 0);
+        const int pixelsWrong = edge_sprites::WrongPixels(pixels, c);
+        const bool ok = got == c.expected && pixelsWrong == 0;
+        std::printf("edge sprite: %s covers %s, expected %s, %d pixels wrong: %s\n", c.what, Describe(got).c_str(),
+                    Describe(c.expected).c_str(), pixelsWrong, ok ? "ok" : "WRONG");
+        wrong += ok ? 0 : 1;
+        ++cases;
+    }
+    device->SetViewport(&full);
+    std::printf("edge sprites: %d cases, %d wrong\n", cases, wrong);
+    return wrong;
+}
+
 // Red at the top-left (columns 0-15, rows 0-7); the quarter texture on a
 // quad (columns 24-39, rows 8-23) and on a sprite of 16 pixels (columns
 // 45-60, rows 25-40), each quarter 8 x 8.
@@ -244,7 +299,7 @@ int main(int argc, char** argv)
         return 100;
     }
     std::printf("target: %s\n", platform::d3d9::DrawsIntoWindow(page.Device()) ? "window" : "framebuffer");
-    const int wrong = CheckFillRule(page);
+    const int wrong = CheckFillRule(page) + CheckEdgeSprites(page);
 
     DrawOrientationFrame(page);
     std::string hex = "orientation frame: ";

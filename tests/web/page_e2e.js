@@ -21,7 +21,8 @@
 //          draws into the canvas; the device tests' fill-rule cases
 //          come out right, read back through Direct3D 9 (all the ties; the
 //          cases a step of 1/256 pixel off them only where the rasteriser
-//          has 8 sub-pixel bits); the frame on screen is the frame read back,
+//          has 8 sub-pixel bits), and so do the sprites at the viewport's
+//          edges (tests/device/edge_sprite_cases.h); the frame on screen is the frame read back,
 //          rows top-first, with the top-left at the top-left and textures
 //          upright
 // fill_stretched
@@ -145,6 +146,14 @@ async function fillRule(page, messages, target, scale = 1) {
         `fill-rule cases wrong:\n  ${lines.join('\n  ')}`);
   const skipped = lines.filter(text => / skipped: /.test(text));
   check(skipped.length === Number(summary[3]), `skipped cases:\n  ${lines.join('\n  ')}`);
+  // Sprites at the viewport's edges (tests/device/edge_sprite_cases.h): none skipped.
+  const edgeLines = messages.filter(text => text.startsWith('edge sprite: '));
+  const edgeSummary = /^edge sprites: (\d+) cases, (\d+) wrong$/.exec(
+    messages.find(text => text.startsWith('edge sprites: ')) || '');
+  check(edgeSummary, `no summary of the edge-sprite cases:\n  ${messages.join('\n  ')}`);
+  check(Number(edgeSummary[1]) > 0 && edgeLines.length === Number(edgeSummary[1]) && edgeSummary[2] === '0' &&
+        edgeLines.every(text => text.endsWith(': ok')),
+        `edge-sprite cases wrong:\n  ${edgeLines.join('\n  ')}`);
   const frameLine = messages.find(text => text.startsWith('orientation frame: '));
   check(frameLine, 'no orientation frame read back');
   const hex = frameLine.slice('orientation frame: '.length);
@@ -170,7 +179,8 @@ async function fillRule(page, messages, target, scale = 1) {
     check(shown.every((value, k) => value === probe.rgb[k]),
           `${probe.what} (${probe.x}, ${probe.y}) is ${shown}, not ${probe.rgb}`);
   }
-  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped` +
+  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped, ` +
+              `${edgeLines.length} edge-sprite cases ok` +
               (skipped.length ? ` (${skipped[0].replace(/.* skipped: /, '')})` : '') +
               `; ${scale === 1 ? 'the frame on screen is the frame read back, ' : ''}` +
               `${kOrientation.length} probes of its orientation right, read back and on screen`);

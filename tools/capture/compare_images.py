@@ -2,7 +2,7 @@
 """Compares two captures of the back buffer pixel by pixel.
 
     compare_images.py A.bmp B.bmp DIFF.bmp [--area NAME:X,Y,W,H[:TOLERANCE]]...
-                      [--rest NAME[:TOLERANCE]]
+                      [--rest NAME[:TOLERANCE]] [--dropped-near-edge REF.bmp:MARGIN:TOLERANCE]
 
 Reads the 32-bit BMPs that frame_capture writes (or 24-bit ones, taken as
 opaque). For the whole picture, each named area and the rest of the picture
@@ -13,9 +13,18 @@ blue, and the PSNR of alpha. A tolerance is the largest channel difference
 allowed in that part (default 0: identical); the exit code is 1 when a part
 exceeds its tolerance, 2 when the files cannot be compared.
 
+--dropped-near-edge leaves out of every part the pixels where B lacks ink
+that A and a third picture both have: within MARGIN pixels of the picture's
+edge, B has less than A or the same in every channel (alpha included) and
+differs, and REF differs from A by at most TOLERANCE. It is for a Direct3D 9
+that drops point sprites whose centre is outside the viewport, held to the
+pixels of the rest. Such pixels are counted and reported as "dropped"; a
+pixel where B has more ink than A, or lies farther in, still counts.
+
 DIFF.bmp shows where the two differ: pixels that are the same are the first
 picture's grey level at a quarter of its brightness; pixels that differ are
-red, turning yellow as the largest channel difference grows to 32 and above.
+red, turning yellow as the largest channel difference grows to 32 and above;
+pixels left out as dropped are blue.
 """
 import math
 import struct
@@ -122,6 +131,7 @@ def main(argv):
     positional = []
     areas = []
     rest = None
+    dropped = None
     arguments = iter(argv[1:])
     for argument in arguments:
         if argument == '--area':
@@ -138,6 +148,12 @@ def main(argv):
             value = next(arguments, '')
             fields = value.split(':')
             rest = Part(fields[0], parse_tolerance(fields[1], '--rest') if len(fields) > 1 else 0)
+        elif argument == '--dropped-near-edge':
+            value = next(arguments, '')
+            fields = value.rsplit(':', 2)
+            if len(fields) != 3:
+                raise ValueError(f'--dropped-near-edge {value}: expected REF.bmp:MARGIN:TOLERANCE')
+            dropped = (fields[0], int(fields[1]), parse_tolerance(fields[2], '--dropped-near-edge'))
         else:
             positional.append(argument)
     if len(positional) != 3:
@@ -147,6 +163,14 @@ def main(argv):
     width_b, height_b, b = read_bmp(positional[1])
     if (width, height) != (width_b, height_b):
         raise ValueError(f'sizes differ: {width}x{height} and {width_b}x{height_b}')
+
+    reference = None
+    if dropped:
+        width_r, height_r, reference = read_bmp(dropped[0])
+        if (width_r, height_r) != (width, height):
+            raise ValueError(f'sizes differ: {width}x{height} and {width_r}x{height_r} ({dropped[0]})')
+        margin, reference_tolerance = dropped[1], dropped[2]
+    dropped_part = Part('dropped', None)
 
     # With areas the verdict is theirs; the whole picture is only reported.
     whole = Part('whole', None if areas or rest else 0)
@@ -167,6 +191,15 @@ def main(argv):
             differences = (abs(ra[i] - rb[i]), abs(ga[i] - gb[i]), abs(ba[i] - bb[i]))
             alpha_difference = abs(aa[i] - ab[i])
             whole.add(differences, alpha_difference)
+            if reference and (max(differences) or alpha_difference) and (
+                    x < margin or y < margin or x >= width - margin or y >= height - margin) and (
+                    rb[i] <= ra[i] and gb[i] <= ga[i] and bb[i] <= ba[i] and ab[i] <= aa[i]):
+                rr, gr, br, ar = reference
+                if max(abs(ra[i] - rr[i]), abs(ga[i] - gr[i]), abs(ba[i] - br[i]),
+                       abs(aa[i] - ar[i])) <= reference_tolerance:
+                    dropped_part.add(differences, alpha_difference)
+                    row[3 * x:3 * x + 3] = bytes((0, 64, 255))
+                    continue
             owner = owners[i] or rest
             if owner is not None:
                 owner.add(differences, alpha_difference)
@@ -182,6 +215,10 @@ def main(argv):
     parts = [p for p, _ in areas] + ([rest] if rest else [])
     for part in [whole] + parts:
         part.report()
+    if reference:
+        print(f'dropped: pixels={dropped_part.pixels} max_channel_difference={dropped_part.max_difference} '
+              f'(less ink in B than in A within {margin} px of the edge, where {dropped[0]} agrees with A '
+              f'within {reference_tolerance}; left out of the parts above)')
     print(f'difference image: {positional[2]}')
     failed = [p.name for p in (parts if parts else [whole]) if not p.passed()]
     if failed:

@@ -190,7 +190,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
         glStencilMask(0xFF);
     }
-    dirty_ |= kDirtyFixed;
+    dirty_ |= kDirtyFixed | kDirtyRegion;
 
     // Only the viewport is cleared, and of the rectangles only their part in it.
     const D3DVIEWPORT9& vp = current_.viewport;
@@ -213,7 +213,10 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         if (x2 <= x1 || y2 <= y1) {
             continue;
         }
-        glScissor(x1, TargetRow(y1, y2 - y1), x2 - x1, y2 - y1);
+        const GLint box[4] = {static_cast<GLint>(x1), TargetRow(y1, y2 - y1), static_cast<GLint>(x2 - x1),
+                              static_cast<GLint>(y2 - y1)};
+        glScissor(box[0], box[1], box[2], box[3]);
+        std::copy(box, box + 4, applied_.scissorBox);
         glClear(mask);
     }
     CheckErrors("Clear");
@@ -243,6 +246,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
         if (applied_.scissor) {
             glDisable(GL_SCISSOR_TEST);  // the blit obeys the scissor
             applied_.scissor = false;
+            dirty_ |= kDirtyRegion;
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -71,6 +71,7 @@ HRESULT Device::Initialise()
     glGetFloatv(GL_POINT_SIZE_RANGE, pointRange);
     maxTextureSize_ = static_cast<DWORD>(std::max(textureSize, 64));
     maxPointSize_ = std::max(pointRange[1], 1.0f);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport_);
     Direct3D9::LearnLimits(maxTextureSize_, maxPointSize_);
 
     if (parameters_.BackBufferWidth > maxTextureSize_ || parameters_.BackBufferHeight > maxTextureSize_) {

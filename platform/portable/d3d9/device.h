@@ -280,6 +280,22 @@ private:
     void ApplySamplers();
     void UploadUniforms(FixedFunctionProgram& program);
 
+    // Where a draw rasterises. Direct3D draws a point as a square around it,
+    // so a point whose centre is just outside the viewport still shows the
+    // part of its square inside; GL may drop such a point whole (desktop GL
+    // clips points by their centre, GLES at most at near and far). Points are
+    // therefore drawn into a GL viewport widened on each side by at least
+    // half the largest point size, with positions scaled to match, and the
+    // scissor cuts them back to the Direct3D viewport. Whole multiples of
+    // the viewport's size keep the scale a power of two, so the window
+    // positions GL computes are bit for bit those of the plain viewport.
+    struct PointGuardBand {
+        LONG x, y, width, height;  // the GL viewport, top-down like Direct3D's
+        float scaleX, scaleY;      // applied to clip-space x and y
+    };
+    PointGuardBand PointGuard() const;
+    void ApplyDrawRegion(bool points);
+
     // GL state as last set, so unchanged state costs no GL call.
     struct AppliedState {
         bool blend = false;
@@ -293,6 +309,9 @@ private:
         DWORD colourMask = 0xF;
         GLenum polygonMode = GL_FILL;
         bool scissor = false;
+        GLint scissorBox[4] = {0, 0, 0, 0};  // as given to glScissor (Clear changes it)
+        GLint viewport[4] = {0, 0, 0, 0};    // as given to glViewport
+        bool regionForPoints = false;        // the draw region was set for points
         GLuint program = 0;
         GLuint texture0 = 0;
     };
@@ -305,6 +324,7 @@ private:
         kDirtyTextures = 1u << 4,
         kDirtySamplers = 1u << 5,
         kDirtyMatrices = 1u << 6,
+        kDirtyRegion = 1u << 7,  // GL viewport and scissor (Clear and Present use the scissor too)
         kDirtyAll = 0xFFFFFFFFu,
     };
 
@@ -332,6 +352,7 @@ private:
     std::unique_ptr<ProgramCache> programs_;
     DWORD maxTextureSize_ = 2048;
     float maxPointSize_ = 64.0f;
+    GLint maxViewport_[2] = {4096, 4096};
 
     DeviceStates current_{};  // no bindings until Initialise sets the defaults
     std::vector<D3DLIGHT9> lights_;

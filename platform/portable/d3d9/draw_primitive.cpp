@@ -43,7 +43,82 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE type)
     return GL_POINTS;
 }
 
+// One axis of the points' guard band: the span [start, start + length)
+// widened by at least `margin` on each side, to at most `limit` in all.
+struct GuardAxis {
+    LONG start, length;
+    float scale;
+};
+
+GuardAxis WidenAxis(LONG start, LONG length, LONG margin, LONG limit)
+{
+    // An even span times a power of two keeps its centre on the same
+    // coordinate and scales exactly.
+    if (length % 2 == 0) {
+        LONG widened = length * 2;
+        float scale = 0.5f;
+        while ((widened - length) / 2 < margin && widened * 2 <= limit) {
+            widened *= 2;
+            scale *= 0.5f;
+        }
+        if (widened <= limit && (widened - length) / 2 >= margin) {
+            return {start - (widened - length) / 2, widened, scale};
+        }
+    }
+    // Otherwise just wide enough (or as wide as GL allows), scaled inexactly.
+    const LONG guard = std::max<LONG>(0, std::min(margin, (limit - length) / 2));
+    const LONG widened = length + 2 * guard;
+    return {start - guard, widened, static_cast<float>(double(length) / double(widened))};
+}
+
+bool SameBox(const GLint (&a)[4], const GLint (&b)[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
 }  // namespace
+
+Device::PointGuardBand Device::PointGuard() const
+{
+    const D3DVIEWPORT9& vp = current_.viewport;
+    // Half the largest square GL draws, and a pixel for rounding.
+    const LONG margin = static_cast<LONG>(maxPointSize_ / 2.0f) + 2;
+    const GuardAxis x = WidenAxis(static_cast<LONG>(vp.X), static_cast<LONG>(vp.Width), margin, maxViewport_[0]);
+    const GuardAxis y = WidenAxis(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height), margin, maxViewport_[1]);
+    return {x.start, y.start, x.length, y.length, x.scale, y.scale};
+}
+
+void Device::ApplyDrawRegion(bool points)
+{
+    const D3DVIEWPORT9& vp = current_.viewport;
+    const LONG top = static_cast<LONG>(vp.Y);
+    const LONG height = static_cast<LONG>(vp.Height);
+    const GLint direct3d[4] = {static_cast<GLint>(vp.X), TargetRow(top, height), static_cast<GLint>(vp.Width),
+                               static_cast<GLint>(vp.Height)};
+    GLint viewport[4] = {direct3d[0], direct3d[1], direct3d[2], direct3d[3]};
+    if (points) {
+        const PointGuardBand guard = PointGuard();
+        viewport[0] = static_cast<GLint>(guard.x);
+        viewport[1] = TargetRow(guard.y, guard.height);
+        viewport[2] = static_cast<GLint>(guard.width);
+        viewport[3] = static_cast<GLint>(guard.height);
+    }
+    if (!SameBox(viewport, applied_.viewport)) {
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        std::copy(viewport, viewport + 4, applied_.viewport);
+    }
+    // GL clips lines and triangles to the viewport itself; points' squares
+    // are cut back to it by the scissor.
+    if (points != applied_.scissor) {
+        points ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        applied_.scissor = points;
+    }
+    if (points && !SameBox(direct3d, applied_.scissorBox)) {
+        glScissor(direct3d[0], direct3d[1], direct3d[2], direct3d[3]);
+        std::copy(direct3d, direct3d + 4, applied_.scissorBox);
+    }
+    applied_.regionForPoints = points;
+}
 
 void Device::ApplyVertexInput()
 {
@@ -88,6 +163,10 @@ void Device::UploadUniforms(FixedFunctionProgram& p)
     glUniform4f(p.viewport, static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),
                 static_cast<float>(vp.Height));
     glUniform2f(p.depthRange, vp.MinZ, vp.MaxZ);
+    if (p.guardScale >= 0) {
+        const PointGuardBand guard = PointGuard();
+        glUniform2f(p.guardScale, guard.scaleX, guard.scaleY);
+    }
     const float maxSize = std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), maxPointSize_);
     const float minSize = std::min(std::max(BitsFloat(rs[D3DRS_POINTSIZE_MIN]), 0.0f), maxSize);
     glUniform3f(p.pointSize, BitsFloat(rs[D3DRS_POINTSIZE]), minSize, maxSize);
@@ -116,10 +195,10 @@ bool Device::PrepareDraw(bool points)
         ApplyFixedState();
     }
     if (dirty_ & kDirtyViewport) {
-        const D3DVIEWPORT9& vp = current_.viewport;
-        glViewport(static_cast<GLint>(vp.X), TargetRow(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height)),
-                   static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
-        glDepthRange(vp.MinZ, vp.MaxZ);
+        glDepthRange(current_.viewport.MinZ, current_.viewport.MaxZ);
+    }
+    if ((dirty_ & (kDirtyViewport | kDirtyRegion)) || points != applied_.regionForPoints) {
+        ApplyDrawRegion(points);
     }
     if (dirty_ & kDirtySamplers) {
         ApplySamplers();

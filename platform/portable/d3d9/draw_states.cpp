@@ -173,11 +173,6 @@ void Device::ApplyFixedState()
         glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
         a.polygonMode = polygonMode;
     }
-
-    if (a.scissor) {
-        glDisable(GL_SCISSOR_TEST);
-        a.scissor = false;
-    }
 }
 
 void Device::ApplySamplers()

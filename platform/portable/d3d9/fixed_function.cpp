@@ -183,6 +183,7 @@ std::string VertexShaderSource(ShaderKey key)
         "uniform vec2 u_depthRange;\n"  // MinZ, MaxZ
         "uniform vec3 u_pointSize;\n"   // size, minimum, maximum
         "uniform vec3 u_pointScale;\n"  // A, B, C
+        "uniform vec2 u_guardScale;\n"  // points: clip-space x and y into the guard band
         "out vec4 v_diffuse;\n"
         "out vec2 v_texCoord;\n"
         "void main() {\n"
@@ -210,6 +211,8 @@ std::string VertexShaderSource(ShaderKey key)
                  "           sqrt(1.0 / (u_pointScale.x + u_pointScale.y * d + u_pointScale.z * d * d));\n";
         }
         s += "    gl_PointSize = clamp(size, u_pointSize.y, u_pointSize.z);\n";
+        // Into the guard band's wider viewport (see Device::PointGuard).
+        s += "    gl_Position.xy *= u_guardScale;\n";
     }
     s += "}\n";
     return s;
@@ -293,6 +296,7 @@ FixedFunctionProgram* ProgramCache::Find(ShaderKey key)
             p.worldView = gl::glGetUniformLocation(program, "u_worldView");
             p.viewport = gl::glGetUniformLocation(program, "u_viewport");
             p.depthRange = gl::glGetUniformLocation(program, "u_depthRange");
+            p.guardScale = gl::glGetUniformLocation(program, "u_guardScale");
             p.pointSize = gl::glGetUniformLocation(program, "u_pointSize");
             p.pointScale = gl::glGetUniformLocation(program, "u_pointScale");
             p.alphaReference = gl::glGetUniformLocation(program, "u_alphaReference");

@@ -40,6 +40,7 @@ struct FixedFunctionProgram {
     GLint worldView = -1;
     GLint viewport = -1;
     GLint depthRange = -1;
+    GLint guardScale = -1;  // points only
     GLint pointSize = -1;
     GLint pointScale = -1;
     GLint alphaReference = -1;
