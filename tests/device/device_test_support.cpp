@@ -8,6 +8,13 @@
 #include <cstring>
 
 namespace device_tests {
+namespace {
+
+// SDL's offscreen driver (a real GL context without an X server) unless the
+// caller chose another.
+[[maybe_unused]] const bool kVideoDriverChosen = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
+
+}  // namespace
 
 D3DPRESENT_PARAMETERS Parameters(HWND window, D3DFORMAT depthFormat)
 {

@@ -179,9 +179,9 @@ async function fillRule(page, messages, target, scale = 1) {
     check(shown.every((value, k) => value === probe.rgb[k]),
           `${probe.what} (${probe.x}, ${probe.y}) is ${shown}, not ${probe.rgb}`);
   }
-  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped, ` +
-              `${edgeLines.length} edge-sprite cases ok` +
+  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped` +
               (skipped.length ? ` (${skipped[0].replace(/.* skipped: /, '')})` : '') +
+              `, ${edgeLines.length} edge-sprite cases ok` +
               `; ${scale === 1 ? 'the frame on screen is the frame read back, ' : ''}` +
               `${kOrientation.length} probes of its orientation right, read back and on screen`);
   await escapeAndExpectZero(page);

@@ -81,7 +81,8 @@ bool SameBox(const GLint (&a)[4], const GLint (&b)[4])
 Device::PointGuardBand Device::PointGuard() const
 {
     const D3DVIEWPORT9& vp = current_.viewport;
-    // Half the largest square GL draws, and a pixel for rounding.
+    // Half the largest square GL draws, and two pixels for the half-pixel
+    // shift of positions and for rounding.
     const LONG margin = static_cast<LONG>(maxPointSize_ / 2.0f) + 2;
     const GuardAxis x = WidenAxis(static_cast<LONG>(vp.X), static_cast<LONG>(vp.Width), margin, maxViewport_[0]);
     const GuardAxis y = WidenAxis(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height), margin, maxViewport_[1]);
