@@ -33,7 +33,7 @@ wait_exit() {
   done
   if kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid"
-    fail "the program was still running"
+    fail "the program was still running${running_after:+ $running_after}"
   fi
   wait "$pid"
   status=$?
@@ -70,6 +70,7 @@ close_run() {
     sleep "$1"
     /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request $what"
   fi
+  running_after="after a close request $what"
   wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status after a close request $what; stderr: $(cat "$out/stderr")"
   echo "ended with 0 after a close request $what"
