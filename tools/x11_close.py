@@ -16,7 +16,11 @@ def main() -> int:
     event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    dpy.flush()
+    # A round trip, not just a flush: an X server that finds a client's
+    # socket hung up closes it without reading the requests still waiting
+    # there, so a busy server would drop a close sent just before we exit.
+    dpy.sync()
+    dpy.close()
     return 0
 
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program under Xvfb.
-#   demo_e2e.sh CASE PROGRAM TOOLS_DIR
+#   demo_e2e.sh CASE PROGRAM TOOLS_DIR [STOP_AT_SEAM]
 # The program runs from its own directory, which holds Resource/.
 set -uo pipefail
 case_name=$1
 program=$(readlink -f "$2")
 tools=$(readlink -f "$3")
+stop_at_seam=${4:+$(readlink -f "$4")}
 workdir=$(dirname "$program")
 out=$(mktemp -d)
 pid=""
@@ -32,10 +33,47 @@ wait_exit() {
   done
   if kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid"
-    fail "the program was still running"
+    fail "the program was still running${running_after:+ $running_after}"
   fi
   wait "$pid"
   status=$?
+}
+
+# One start of the program closed early; it must end with exit code 0.
+#   close_run DELAY        the close DELAY seconds after the window is made
+#   close_run stop MOMENT  the close while the program is stopped at MOMENT
+#                          (stop_at.c: InitD3D, Setup)
+close_run() {
+  local what
+  if [[ $1 == stop ]]; then
+    what="at $2"
+    # The seam is not built with the sanitizer; it need not come first.
+    (cd "$workdir" && E2E_STOP_AT=$2 LD_PRELOAD=$stop_at_seam \
+      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 exec "$program") 2>"$out/stderr" &
+    pid=$!
+    local state=""
+    for _ in $(seq 300); do
+      state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)
+      [[ $state == T || -z $state ]] && break
+      sleep 0.1
+    done
+    [[ $state == T ]] || fail "the program never reached $2 (state '$state'); stderr: $(cat "$out/stderr")"
+    window=$(xdotool search --name '^Direct3D9App$' | head -n 1)
+    [[ -n "$window" ]] || fail "no window named Direct3D9App at $2"
+    /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request $what"
+    kill -CONT "$pid"
+  else
+    what="$1 s after the window was made"
+    (cd "$workdir" && exec "$program") 2>"$out/stderr" &
+    pid=$!
+    window=$(/usr/bin/python3 "$tools/x11_wait_window.py" Direct3D9App 30) || fail "no window named Direct3D9App appeared"
+    sleep "$1"
+    /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request $what"
+  fi
+  running_after="after a close request $what"
+  wait_exit
+  [[ $status -eq 0 ]] || fail "exit code $status after a close request $what; stderr: $(cat "$out/stderr")"
+  echo "ended with 0 after a close request $what"
 }
 
 shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
@@ -62,6 +100,18 @@ inside_xvfb() {
     /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
+    ;;
+  close_early)
+    # The close request from the window's first instant on, and while the
+    # program is still making its device and its scene.
+    [[ -n "$stop_at_seam" ]] || fail "no stop-at seam given"
+    for round in 1 2 3; do
+      for delay in 0 0.02 0.05 0.1 0.2; do
+        close_run "$delay"
+      done
+      close_run stop InitD3D
+      close_run stop Setup
+    done
     ;;
   camera)
     # The distance flown is 20 units a second of however long the key stays

@@ -202,6 +202,44 @@ sprite_huge)
   bmp_header 100000 100000 >"$sprite"
   expect_boxes -- "${sprite_fails[@]}"
   ;;
+signals)
+  # SIGTERM and SIGINT end the program quickly, also while a start-up
+  # failure's box waits for the user: with 128 + the signal's number then,
+  # with 0 (windows closed as by the user) while the demo runs.
+  #   moment signal status
+  rows=("box TERM 143" "box INT 130" "demo TERM 0" "demo INT 0")
+  for row in "${rows[@]}"; do
+    read -r moment signal expected <<<"$row"
+    rm -rf "$work/Resource"
+    mkdir -p "$work/Resource"
+    [[ $moment == demo ]] && cp "$(dirname "$program")/Resource/particle.bmp" "$work/Resource/"
+    # A background job starts with SIGINT ignored; a user's program does not.
+    start --default-signal=INT,TERM ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    if [[ $moment == box ]]; then
+      wait_for_window PSystem >/dev/null || fail "no box; stderr: $(cat "$out/stderr")"
+    else
+      wait_for_window Direct3D9App >/dev/null || fail "no window; stderr: $(cat "$out/stderr")"
+    fi
+    sleep 0.5
+    kill -s "$signal" "$pid"
+    # Quickly: a second, where a hang waits for the user forever.
+    for _ in $(seq 10); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "SIG$signal during the $moment did not end the program within a second"
+    wait_exit
+    [[ $status -eq $expected ]] || fail "SIG$signal during the $moment: exit code $status, not $expected"
+    # Windows of a process that ended without closing them go when the
+    # server notices the connection closed.
+    for _ in $(seq 50); do
+      xwininfo -root -tree | grep -q -E '"(Direct3D9App|PSystem)":' || break
+      sleep 0.1
+    done
+    no_window_left
+    echo "SIG$signal during the $moment: ended with $status"
+  done
+  ;;
 readonly_cwd)
   unprivileged || { echo "SKIP: running as root without setpriv, every directory is writable"; exit 0; }
   chmod 555 "$work" "$work/Resource"
