@@ -33,11 +33,7 @@ GLenum BlendFactor(DWORD blend)
         return GL_ONE_MINUS_DST_COLOR;
     case 11:  // source alpha saturated
         return GL_SRC_ALPHA_SATURATE;
-    case 14:  // blend factor
-        return GL_CONSTANT_COLOR;
-    case 15:  // inverse blend factor
-        return GL_ONE_MINUS_CONSTANT_COLOR;
-    default:
+    default:  // refused by SetRenderState
         return GL_ONE;
     }
 }
@@ -86,11 +82,8 @@ GLenum AddressMode(DWORD mode)
     case 2:
         return GL_MIRRORED_REPEAT;
     case 3:
-    case 5:  // mirror once: clamp is the nearest GL 3.3 core has
         return GL_CLAMP_TO_EDGE;
-    case 4:
-        return GL_CLAMP_TO_BORDER;
-    default:
+    default:  // wrap; border and mirror once are refused by SetSamplerState
         return GL_REPEAT;
     }
 }

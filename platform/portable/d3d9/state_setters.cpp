@@ -25,6 +25,67 @@ bool IsUniformRenderState(DWORD state)
     }
 }
 
+// Values of the enumerations this device draws as Direct3D 9 documents them.
+// Others (the blend factor, the obsolete both-alpha factors, border and
+// mirror-once addressing, anisotropic and higher filters, texture operations
+// from blend-diffuse-alpha on, specular, temporary and constant arguments,
+// blending in stage 1 and later) are refused rather than drawn as something else.
+bool InRange(DWORD value, DWORD first, DWORD last) { return value >= first && value <= last; }
+
+bool DrawableRenderState(DWORD state, DWORD value)
+{
+    switch (state) {
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+        return InRange(value, D3DBLEND_ZERO, 11);  // to source alpha saturated
+    case D3DRS_BLENDOP:
+        return InRange(value, 1, 5);  // add, subtract, reverse subtract, min, max
+    case D3DRS_ZFUNC:
+    case D3DRS_ALPHAFUNC:
+        return InRange(value, D3DCMP_NEVER, D3DCMP_ALWAYS);
+    case D3DRS_FILLMODE:
+        return InRange(value, D3DFILL_POINT, D3DFILL_SOLID);
+    case D3DRS_CULLMODE:
+        return InRange(value, D3DCULL_NONE, D3DCULL_CCW);
+    default:
+        return true;
+    }
+}
+
+bool DrawableArgument(DWORD arg) { return (arg & ~DWORD(0x30)) <= 3; }  // diffuse, current, texture, factor
+
+bool DrawableStageState(DWORD stage, DWORD type, DWORD value)
+{
+    switch (type) {
+    case D3DTSS_COLOROP:
+    case D3DTSS_ALPHAOP:
+        return stage == 0 ? InRange(value, D3DTOP_DISABLE, 11) : value == D3DTOP_DISABLE;  // to add smooth
+    case D3DTSS_COLORARG1:
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAARG1:
+    case D3DTSS_ALPHAARG2:
+        return DrawableArgument(value);
+    default:
+        return true;
+    }
+}
+
+bool DrawableSamplerState(DWORD type, DWORD value)
+{
+    switch (type) {
+    case extra::kAddressU:
+    case extra::kAddressV:
+        return InRange(value, 1, 3);  // wrap, mirror, clamp
+    case D3DSAMP_MAGFILTER:
+    case D3DSAMP_MINFILTER:
+        return InRange(value, D3DTEXF_POINT, D3DTEXF_LINEAR);
+    case D3DSAMP_MIPFILTER:
+        return InRange(value, D3DTEXF_NONE, D3DTEXF_LINEAR);
+    default:
+        return true;
+    }
+}
+
 }  // namespace
 
 DeviceStates& Device::Target() { return recording_ ? recording_->values : current_; }
@@ -118,7 +179,7 @@ void Device::RenderStateChanged(DWORD state)
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     const DWORD index = static_cast<DWORD>(state);
-    if (index >= kRenderStateCount) {
+    if (index >= kRenderStateCount || !DrawableRenderState(index, value)) {
         return D3DERR_INVALIDCALL;
     }
     DWORD& slot = Target().render[index];
@@ -137,7 +198,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
     const DWORD index = static_cast<DWORD>(type);
-    if (stage >= kStageCount || index >= kStageStateCount) {
+    if (stage >= kStageCount || index >= kStageStateCount || !DrawableStageState(stage, index, value)) {
         return D3DERR_INVALIDCALL;
     }
     DWORD& slot = Target().stage[stage][index];
@@ -156,7 +217,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
     const DWORD index = static_cast<DWORD>(type);
-    if (sampler >= kSamplerCount || index >= kSamplerStateCount) {
+    if (sampler >= kSamplerCount || index >= kSamplerStateCount || !DrawableSamplerState(index, value)) {
         return D3DERR_INVALIDCALL;
     }
     DWORD& slot = Target().sampler[sampler][index];

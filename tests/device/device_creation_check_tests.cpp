@@ -1,0 +1,279 @@
+// What creation and the format checks refuse, and what Present shows in the
+// window: the back buffer's top row at the window's top, from either target.
+#include "device_test_support.h"
+
+#include "platform/portable/d3d9/gl_functions.h"
+#include "platform/portable/seams.h"
+#include "platform/portable/window/sdl/native_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <ostream>
+
+using namespace device_tests;
+
+namespace {
+
+struct BehaviourRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const BehaviourRow& c) { return out << c.name; }
+    DWORD flags;
+    HRESULT expected;
+};
+
+class CreateBehaviourTest : public ::testing::TestWithParam<BehaviourRow> {};
+
+// Exactly one way of processing vertices must be asked for.
+TEST_P(CreateBehaviourTest, NeedsExactlyOneVertexProcessingFlag)
+{
+    const BehaviourRow& c = GetParam();
+    HWND window = CreateTestWindow();
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3d, nullptr);
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, c.flags, &p, &device), c.expected);
+    EXPECT_EQ(device != nullptr, SUCCEEDED(c.expected));
+    if (device) {
+        EXPECT_EQ(device->Release(), 0u);
+    }
+    direct3d->Release();
+    DestroyWindow(window);
+    platform::seams::ResetWindowSystem();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CreateBehaviourTest,
+    ::testing::Values(BehaviourRow{"Hardware", D3DCREATE_HARDWARE_VERTEXPROCESSING, D3D_OK},
+                      BehaviourRow{"Software", D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3D_OK},
+                      BehaviourRow{"Neither", 0, D3DERR_INVALIDCALL},
+                      BehaviourRow{"Both", D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                   D3DERR_INVALIDCALL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const UsageRow& c) { return out << c.name; }
+    DWORD usage;
+    D3DRESOURCETYPE type;
+    D3DFORMAT format;
+    HRESULT expected;
+};
+
+class FormatUsageTest : public ::testing::TestWithParam<UsageRow> {};
+
+// Depth formats are depth buffers only; colour formats are never depth
+// buffers; only the back buffer's formats are render targets.
+TEST_P(FormatUsageTest, AnswersForTheUsage)
+{
+    const UsageRow& c = GetParam();
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3d, nullptr);
+    EXPECT_EQ(direct3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type,
+                                          c.format),
+              c.expected);
+    direct3d->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usages, FormatUsageTest,
+    ::testing::Values(UsageRow{"DepthAsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D24S8,
+                               D3DERR_NOTAVAILABLE},
+                      UsageRow{"D16AsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D16,
+                               D3DERR_NOTAVAILABLE},
+                      UsageRow{"DepthAsTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+                      UsageRow{"DepthTargetAndDepth", D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                               D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+                      UsageRow{"D24X8AsDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
+                      UsageRow{"DepthAsTextureDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8,
+                               D3DERR_NOTAVAILABLE},
+                      UsageRow{"R5G6B5Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, D3D_OK},
+                      UsageRow{"X8R8G8B8Target", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, D3D_OK},
+                      UsageRow{"TextureTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8,
+                               D3DERR_NOTAVAILABLE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A back buffer of width and height 0 takes the window's client size.
+TEST(ZeroBackBufferSizeTest, TakesTheWindowSize)
+{
+    HWND window = CreateTestWindow(72, 40);
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3d, nullptr);
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    p.BackBufferWidth = 0;
+    p.BackBufferHeight = 0;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &device),
+              D3D_OK);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(target->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 72u);
+    EXPECT_EQ(desc.Height, 40u);
+    target->Release();
+    EXPECT_EQ(device->Release(), 0u);
+    direct3d->Release();
+    DestroyWindow(window);
+    platform::seams::ResetWindowSystem();
+}
+
+// The window's framebuffer after Present: the back buffer's top half red,
+// bottom half blue. GL's row 0 is the window's bottom row, so it must be
+// blue whether the device drew into the window or blitted its object there
+// (the offscreen driver's surface keeps its contents after the swap).
+class PresentTest : public DeviceTest {};
+
+TEST_F(PresentTest, ShowsTheTopRowAtTheTopOfTheWindow)
+{
+    const D3DRECT top{0, 0, LONG(kWidth), LONG(kHeight / 2)};
+    const D3DRECT bottom{0, LONG(kHeight / 2), LONG(kWidth), LONG(kHeight)};
+    ASSERT_EQ(device->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    namespace gl = platform::d3d9::gl;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(platform::window::NativeWindow(window), &width, &height);
+    ASSERT_GT(height, 4);
+    GLint read = 0;
+    gl::glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    gl::glReadPixels(width / 2, 1, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &low);
+    gl::glReadPixels(width / 2, height - 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &high);
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    EXPECT_EQ(low & 0xFFFFFF, 0x0000FFu) << "bottom of the window";
+    EXPECT_EQ(high & 0xFFFFFF, 0xFF0000u) << "top of the window";
+}
+
+struct ClearRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const ClearRow& c) { return out << c.name; }
+    D3DRECT rect;
+};
+
+class ClearRectTest : public DeviceTest, public ::testing::WithParamInterface<ClearRow> {};
+
+// Viewport (10, 8) to (30, 24): a rectangle clears only its part inside it.
+TEST_P(ClearRectTest, ClearsTheRectangleWithinTheViewport)
+{
+    const ClearRow& c = GetParam();
+    constexpr D3DCOLOR kBackground = 0xFF102030;
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 viewport{10, 8, 20, 16, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(device->Clear(1, &c.rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    std::vector<std::uint32_t> pixels = Pixels();
+    int wrong = 0;
+    for (LONG y = 0; y < LONG(kHeight); ++y) {
+        for (LONG x = 0; x < LONG(kWidth); ++x) {
+            const bool inside = x >= std::max(c.rect.x1, LONG(10)) && x < std::min(c.rect.x2, LONG(30)) &&
+                                y >= std::max(c.rect.y1, LONG(8)) && y < std::min(c.rect.y2, LONG(24));
+            if (Pixel(pixels, UINT(x), UINT(y)) != (inside ? 0xFF00FF00u : kBackground) && ++wrong <= 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Clear opens the colour and depth write masks for itself; the next draw
+// still writes only what its states allow.
+class ClearThenDrawTest : public DeviceTest {
+protected:
+    void DrawScreenQuad(D3DCOLOR colour, float z)
+    {
+        const auto quad = ScreenQuad(4, 4, 8, 8, colour, z);
+        Draw(Buffer(quad.data(), UINT(quad.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex),
+             D3DPT_TRIANGLELIST, 2);
+    }
+    void DiffuseOnly()
+    {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    }
+};
+
+TEST_F(ClearThenDrawTest, ColourWriteMaskHoldsAfterAClear)
+{
+    DiffuseOnly();
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x1);  // red only
+    DrawScreenQuad(0xFFFFFFFF, 0.5f);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+    DrawScreenQuad(0xFFFFFFFF, 0.5f);
+    EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF2030u);
+}
+
+TEST_F(ClearThenDrawTest, DepthWriteOffHoldsAfterAClear)
+{
+    DiffuseOnly();
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    DrawScreenQuad(0xFF00FF00, 0.3f);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    DrawScreenQuad(0xFF00FF00, 0.3f);  // writes no depth
+    DrawScreenQuad(0xFFFF0000, 0.7f);  // so the farther quad still passes
+    EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF0000u);
+}
+
+// Pretransformed vertices carry their final depth: the viewport's depth
+// range does not remap it. A quad at 0.45 under the full range, then one at
+// 0.5 under MinZ 0.2, MaxZ 0.6, which must lose the depth test.
+TEST_F(ClearThenDrawTest, PretransformedDepthIgnoresTheViewportDepthRange)
+{
+    DiffuseOnly();
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    DrawScreenQuad(0xFF00FF00, 0.45f);
+    D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0.2f, 0.6f};
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    DrawScreenQuad(0xFFFF0000, 0.5f);
+    EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFF00FF00u);
+}
+
+struct LevelsRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const LevelsRow& c) { return out << c.name; }
+    UINT width, height, levels;
+    UINT expected;  // levels made
+};
+
+class TextureLevelsTest : public DeviceTest, public ::testing::WithParamInterface<LevelsRow> {};
+
+// Levels 0 asks for the whole chain down to 1 x 1; more than that gives the chain.
+TEST_P(TextureLevelsTest, MakesTheLevelsAsked)
+{
+    const LevelsRow& c = GetParam();
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(c.width, c.height, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                    nullptr),
+              D3D_OK);
+    resources.push_back(texture);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(c.expected - 1, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(texture->UnlockRect(c.expected - 1), D3D_OK);
+    EXPECT_EQ(texture->LockRect(c.expected, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, TextureLevelsTest,
+                         ::testing::Values(LevelsRow{"WholeChain", 8, 8, 0, 4}, LevelsRow{"WideChain", 16, 2, 0, 5},
+                                           LevelsRow{"One", 8, 8, 1, 1}, LevelsRow{"Two", 8, 8, 2, 2},
+                                           LevelsRow{"MoreThanTheChain", 4, 4, 9, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, ClearRectTest,
+                         ::testing::Values(ClearRow{"Inside", {12, 10, 20, 14}},
+                                           ClearRow{"OverTheLeft", {2, 10, 14, 14}},
+                                           ClearRow{"OverTheRight", {26, 10, 40, 14}},
+                                           ClearRow{"OverTheTop", {12, 0, 20, 12}},
+                                           ClearRow{"OverTheBottom", {12, 20, 20, 40}},
+                                           ClearRow{"AroundTheViewport", {0, 0, 64, 48}},
+                                           ClearRow{"OutsideIt", {40, 30, 50, 40}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
