@@ -259,6 +259,29 @@ int CheckEdgeSprites(Page& page)
     return wrong;
 }
 
+// WebGL2 fills polygons solid only: the device must refuse the other fill
+// modes, and keep solid, rather than draw them as something else.
+int CheckFillModes(Page& page)
+{
+    IDirect3DDevice9* device = page.Device();
+    struct Mode {
+        const char* name;
+        DWORD value;
+        HRESULT expected;
+    };
+    const Mode modes[] = {{"point", D3DFILL_POINT, D3DERR_INVALIDCALL},
+                          {"wireframe", D3DFILL_WIREFRAME, D3DERR_INVALIDCALL},
+                          {"solid", D3DFILL_SOLID, D3D_OK}};
+    int wrong = 0;
+    for (const Mode& mode : modes) {
+        const HRESULT got = device->SetRenderState(D3DRS_FILLMODE, mode.value);
+        const bool ok = got == mode.expected;
+        std::printf("fill mode: %s gives 0x%08X: %s\n", mode.name, unsigned(got), ok ? "ok" : "WRONG");
+        wrong += ok ? 0 : 1;
+    }
+    return wrong;
+}
+
 // Red at the top-left (columns 0-15, rows 0-7); the quarter texture on a
 // quad (columns 24-39, rows 8-23) and on a sprite of 16 pixels (columns
 // 45-60, rows 25-40), each quarter 8 x 8.
@@ -299,7 +322,7 @@ int main(int argc, char** argv)
         return 100;
     }
     std::printf("target: %s\n", platform::d3d9::DrawsIntoWindow(page.Device()) ? "window" : "framebuffer");
-    const int wrong = CheckFillRule(page) + CheckEdgeSprites(page);
+    const int wrong = CheckFillRule(page) + CheckEdgeSprites(page) + CheckFillModes(page);
 
     DrawOrientationFrame(page);
     std::string hex = "orientation frame: ";

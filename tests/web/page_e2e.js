@@ -154,6 +154,10 @@ async function fillRule(page, messages, target, scale = 1) {
   check(Number(edgeSummary[1]) > 0 && edgeLines.length === Number(edgeSummary[1]) && edgeSummary[2] === '0' &&
         edgeLines.every(text => text.endsWith(': ok')),
         `edge-sprite cases wrong:\n  ${edgeLines.join('\n  ')}`);
+  // Fill modes WebGL2 cannot draw are refused, solid stays.
+  const fillModes = messages.filter(text => text.startsWith('fill mode: '));
+  check(fillModes.length === 3 && fillModes.every(text => text.endsWith(': ok')),
+        `fill modes wrong:\n  ${fillModes.join('\n  ')}`);
   const frameLine = messages.find(text => text.startsWith('orientation frame: '));
   check(frameLine, 'no orientation frame read back');
   const hex = frameLine.slice('orientation frame: '.length);

@@ -96,6 +96,11 @@ extern const char kFragmentShaderPreamble[];
 extern const GLint kDiffuseComponents;
 extern const char kDiffuseSwizzle[];
 
+// Whether lines and points can fill polygons (glPolygonMode). Where they
+// cannot (OpenGL ES has solid fill only), the device refuses the wireframe
+// and point fill modes rather than drawing them solid.
+extern const bool kPolygonModes;
+
 // Whether the window shows its framebuffer upside down, row 0 at the top (a
 // page can show a canvas mirrored). The device then draws into the window as
 // into its object, top row at GL's row 0, which needs no clip control.

@@ -137,6 +137,7 @@ void* ProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 const char kVertexShaderPreamble[] = "#version 330 core\n";
 const char kFragmentShaderPreamble[] = "#version 330 core\n";
 const GLint kDiffuseComponents = GL_BGRA;
+const bool kPolygonModes = true;
 const char kDiffuseSwizzle[] = "";
 const bool kSpriteOriginSettable = true;
 const bool kWindowShownMirrored = false;

@@ -21,10 +21,11 @@
 //     gives Direct3D's top-left one: the compositor turns the picture the
 //     right way up for nothing, where flipping it with a blit at each
 //     Present cost the page about a third of its frames;
-//   - polygon mode (only solid fill exists), point-sprite origin (always
-//     upper left: the device flips sprites in the shader when it draws into
-//     its object) and program point size (always on) are accepted and have
-//     no effect.
+//   - polygon mode: only solid fill exists, and the device refuses the
+//     other fill modes (kPolygonModes);
+//   - point-sprite origin (always upper left: the device flips sprites in
+//     the shader when it draws into its object) and program point size
+//     (always on) are accepted and have no effect.
 //
 // The browser may take the context away at any time and give it back later
 // (see ContextLost). The page is told both, so that it can say the picture
@@ -525,6 +526,7 @@ const char kFragmentShaderPreamble[] =
 
 // No GL_BGRA component count in WebGL2: the shader reorders.
 const GLint kDiffuseComponents = 4;
+const bool kPolygonModes = false;
 const char kDiffuseSwizzle[] = ".bgra";
 const bool kSpriteOriginSettable = false;
 const bool kWindowShownMirrored = true;

@@ -1,6 +1,7 @@
 // The Set* calls (and GetViewport): they write the state cache or the block being
 // recorded and mark what changed. No GL call here: the draw call applies what is dirty.
 #include "device.h"
+#include "gl_flavour.h"
 
 #include <cstdint>
 
@@ -44,7 +45,7 @@ bool DrawableRenderState(DWORD state, DWORD value)
     case D3DRS_ALPHAFUNC:
         return InRange(value, D3DCMP_NEVER, D3DCMP_ALWAYS);
     case D3DRS_FILLMODE:
-        return InRange(value, D3DFILL_POINT, D3DFILL_SOLID);
+        return flavour::kPolygonModes ? InRange(value, D3DFILL_POINT, D3DFILL_SOLID) : value == D3DFILL_SOLID;
     case D3DRS_CULLMODE:
         return InRange(value, D3DCULL_NONE, D3DCULL_CCW);
     default:
