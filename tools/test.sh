@@ -91,6 +91,7 @@ echo "== Web build (Emscripten) and its page in headless Chromium"
 tools/web/install.sh
 cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release \
   -DD3D9APP_CAPTURE=ON >/dev/null  # ON also where an older build directory has it off
-cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs
+cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs \
+  web_device_tests
 ctest --test-dir build-web --output-on-failure
 tools/web/compare_frames.sh build-test build-web build-web/frame-comparison

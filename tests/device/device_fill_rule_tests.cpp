@@ -6,7 +6,10 @@
 #include "device_test_support.h"
 #include "fill_rule_cases.h"
 
+#include "platform/portable/d3d9/gl_functions.h"
+
 #include <cstring>
+#include <iterator>
 
 using namespace device_tests;
 using fill_rule::Box;
@@ -43,8 +46,18 @@ TEST_F(FillRuleTest, PointSpritesWithEdgesThroughPixelCentres)
 {
     device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
     device->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
-    // Every case: llvmpipe snaps vertices to 1/256 pixel.
+    // The device's context is current: what its rasteriser snaps vertices
+    // to (llvmpipe 1/256 pixel: every case; SwiftShader in the page 1/16).
+    GLint subpixelBits = 0;
+    platform::d3d9::gl::glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    int leftOut = 0;
+    int needed = 0;
     for (const fill_rule::SpriteCase& c : fill_rule::kSprites) {
+        if (c.subpixelBits > subpixelBits) {
+            ++leftOut;
+            needed = c.subpixelBits;
+            continue;
+        }
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         DWORD size;
         std::memcpy(&size, &c.size, sizeof size);
@@ -52,6 +65,10 @@ TEST_F(FillRuleTest, PointSpritesWithEdgesThroughPixelCentres)
         const ScreenVertex point{c.x, c.y, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
         Draw(Buffer(&point, sizeof point), kScreenFvf, sizeof point, D3DPT_POINTLIST, 1);
         EXPECT_EQ(Covered(Pixels(), 0), c.expected) << "point (" << c.x << ", " << c.y << ") size " << c.size;
+    }
+    if (leftOut > 0) {
+        GTEST_SKIP() << leftOut << " of " << std::size(fill_rule::kSprites) << " cases need " << needed
+                     << " sub-pixel bits, the rasteriser has " << subpixelBits << "; the others were checked";
     }
 }
 

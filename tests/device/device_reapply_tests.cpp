@@ -31,6 +31,7 @@ struct StateRow {
     std::function<void(ReapplyTest&, int)> after;   // after a draw, before reading; may be empty
     D3DCOLOR diffuse;
     D3DCOLOR expected[2];  // at the probe pixel of each draw
+    bool polygonModes = false;  // needs a fill mode other than solid
 };
 
 class ReapplyTest : public LayerTest {
@@ -140,6 +141,12 @@ StateRow RenderRow(const char* name, DWORD state, DWORD first, DWORD second, D3D
             {shown0, shown1}};
 }
 
+StateRow PolygonModeRow(StateRow row)
+{
+    row.polygonModes = true;
+    return row;
+}
+
 StateRow StageRow(const char* name, DWORD type, DWORD first, DWORD second, D3DCOLOR shown0, D3DCOLOR shown1,
                   std::function<void(Fixture&)> setup)
 {
@@ -227,7 +234,7 @@ std::vector<StateRow> StateRows()
          kGrey, {0xFFFF0000, kGrey}},
         RenderRow("CullMode", D3DRS_CULLMODE, D3DCULL_CCW, D3DCULL_CW, kGrey, kGrey, kBg),
         RenderRow("ColorWriteEnable", D3DRS_COLORWRITEENABLE, 0xF, 0x1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF2030),  // red only
-        RenderRow("FillMode", D3DRS_FILLMODE, D3DFILL_SOLID, D3DFILL_WIREFRAME, kGrey, kGrey, kBg),
+        PolygonModeRow(RenderRow("FillMode", D3DRS_FILLMODE, D3DFILL_SOLID, D3DFILL_WIREFRAME, kGrey, kGrey, kBg)),
         RenderRow("AlphaTestEnable", D3DRS_ALPHATESTENABLE, TRUE, FALSE, 0x40404040, kBg, kGrey,
                   [](Fixture& f) { AlphaTest(f); }),
         RenderRow("AlphaFunc", D3DRS_ALPHAFUNC, D3DCMP_LESS, D3DCMP_GREATER, 0x40404040, kGrey, kBg,
@@ -348,6 +355,9 @@ class StateReapplyTest : public ReapplyTest, public ::testing::WithParamInterfac
 TEST_P(StateReapplyTest, SecondDrawSeesTheChangedState)
 {
     const StateRow& c = GetParam();
+    if (c.polygonModes && SolidFillOnly()) {
+        GTEST_SKIP() << "solid fill only: the device refuses the wireframe fill mode (see FillModeTest)";
+    }
     Base(c);
     for (int draw = 0; draw < 2; ++draw) {
         c.set(*this, draw);
@@ -368,6 +378,9 @@ class StateBlockKindTest : public ReapplyTest, public ::testing::WithParamInterf
 TEST_P(StateBlockKindTest, CaptureThenApplyBringsBackTheCapturedValue)
 {
     const StateRow& c = GetParam();
+    if (c.polygonModes && SolidFillOnly()) {
+        GTEST_SKIP() << "solid fill only: the device refuses the wireframe fill mode (see FillModeTest)";
+    }
     Base(c);
     ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
     c.set(*this, 0);

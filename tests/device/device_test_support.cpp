@@ -27,6 +27,12 @@ bool FramebufferObjectRun()
     return target != nullptr && std::strcmp(target, "framebuffer") == 0;
 }
 
+bool SolidFillOnly()
+{
+    const char* only = std::getenv("DEVICE_TESTS_SOLID_FILL_ONLY");
+    return only != nullptr && std::strcmp(only, "1") == 0;
+}
+
 HWND CreateTestWindow(int width, int height)
 {
     const int extra = FramebufferObjectRun() ? 16 : 0;

@@ -26,6 +26,10 @@ bool FramebufferObjectRun();
 // or of the size given.
 HWND CreateTestWindow(int width = 0, int height = 0);
 
+// Set where the device's GL fills polygons solid only (the page's WebGL2,
+// DEVICE_TESTS_SOLID_FILL_ONLY): the device refuses the other fill modes.
+bool SolidFillOnly();
+
 struct Vertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
     float x, y, z;
     D3DCOLOR colour;

@@ -358,6 +358,10 @@ TEST_P(FillModeTest, DrawsTheTriangleAreaEdgesOrCorners)
     const FillRow& c = GetParam();
     UseDiffuseOnly();
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    if (c.mode != D3DFILL_SOLID && SolidFillOnly()) {
+        EXPECT_EQ(device->SetRenderState(D3DRS_FILLMODE, c.mode), D3DERR_INVALIDCALL);
+        GTEST_SKIP() << "solid fill only: the device refuses this fill mode rather than draw it solid";
+    }
     ASSERT_EQ(device->SetRenderState(D3DRS_FILLMODE, c.mode), D3D_OK);
     const D3DCOLOR colour = 0xFFFFFF00;
     DrawScreen({{10, 10, 0.5f, 1, colour, 0, 0}, {30, 10, 0.5f, 1, colour, 0, 0}, {10, 30, 0.5f, 1, colour, 0, 0}},

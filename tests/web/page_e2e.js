@@ -30,6 +30,13 @@
 //          draws into its own framebuffer, and Present stretches it onto the
 //          canvas the right way up (only the orientation is checked on
 //          screen, at the probes' places doubled)
+// device   the device tests' tables (tests/device, device_tests_page.cpp) in
+//          the page, the canvas the back buffer's size: gtest's summary
+//          with no failure and at least kDeviceTestsMinimum passed; each
+//          skip is printed with its reason; no GL complaint but from the
+//          test that makes them on purpose
+// device_stretched
+//          the same with a larger canvas: the device draws into its object
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
@@ -191,9 +198,72 @@ async function fillRule(page, messages, target, scale = 1) {
   await escapeAndExpectZero(page);
 }
 
+// Runs the device tests' tables in the page (device_tests_page.cpp) with
+// the device drawing into `target`, and reads gtest's summary from the
+// console: every test that ran passed, at least `minimum` of them, and each
+// skipped one is listed with its reason.
+async function deviceTests(page, messages, target, minimum) {
+  await waitFor(page, () => Module.exitCode !== undefined, 540000)
+    .catch(() => { throw new Failure(`the device tests did not finish; last lines:\n  ${messages.slice(-5).join('\n  ')}`); });
+  const code = await page.evaluate(() => Module.exitCode);
+  check(messages.includes(`device tests: target ${target}`), `not run for the ${target}`);
+  const lines = messages.join('\n').split('\n');
+  const ran = lines.map(text => /^\[==========\] (\d+) tests? from \d+ test suites? ran/.exec(text)).find(m => m);
+  const passed = lines.map(text => /^\[  PASSED  \] (\d+) tests?\./.exec(text)).find(m => m);
+  const failedTests = lines.filter(text => /^\[  FAILED  \] [A-Za-z]/.test(text) && !/listed below/.test(text));
+  if (failedTests.length) {
+    // Each failed test's own output, from its RUN line to its FAILED line.
+    const failures = [];
+    for (let i = 0, start = 0; i < lines.length; ++i) {
+      if (/^\[ RUN      \]/.test(lines[i])) start = i;
+      if (/^\[  FAILED  \] .* \(\d+ ms\)$/.test(lines[i])) failures.push(...lines.slice(start, i + 1));
+    }
+    throw new Failure(`failed:\n  ${failures.join('\n  ')}`);
+  }
+  check(ran && passed, `no gtest summary; last lines:\n  ${lines.slice(-5).join('\n  ')}`);
+  const skippedCount = lines.map(text => /^\[  SKIPPED \] (\d+) tests?, listed below/.exec(text)).find(m => m);
+  const skipped = skippedCount ? Number(skippedCount[1]) : 0;
+  check(Number(passed[1]) + skipped === Number(ran[1]), `${ran[1]} ran, ${passed[1]} passed, ${skipped} skipped`);
+  check(Number(passed[1]) >= minimum, `only ${passed[1]} tests passed, at least ${minimum} expected`);
+  check(code === 0, `exit code ${code}`);
+  // Each skip with its reason: the line gtest prints after "Skipped".
+  const reasons = [];
+  for (let i = 0; i < lines.length; ++i) {
+    const m = /^\[  SKIPPED \] (\S+) \(\d+ ms\)$/.exec(lines[i]);
+    if (!m) continue;
+    let j = i - 1;
+    while (j > 0 && !/^\[ RUN      \]/.test(lines[j])) --j;
+    const why = lines.slice(j + 1, i).filter(text => text && !/^Skipped$|: Skipped$|^WARNING: Too many active WebGL/.test(text)).join(' ');
+    reasons.push(`${m[1]}: ${why}`);
+  }
+  for (const reason of reasons) console.log(`skipped ${reason}`);
+  // The GL's complaints, each with the test that caused it.
+  const complaints = [];
+  for (let i = 0, test = ''; i < lines.length; ++i) {
+    const run = /^\[ RUN      \] (\S+)/.exec(lines[i]);
+    if (run) test = run[1];
+    // Each test's window is a new canvas, and the browser keeps a released
+    // device's context until it collects garbage: past 16 it drops the
+    // oldest, a released one, and says so. Not a complaint about a call.
+    if (/^WARNING: Too many active WebGL contexts/.test(lines[i])) continue;
+    if (/^WebGL|GL_INVALID/.test(lines[i]) && !kProvokesGlErrors.includes(test)) {
+      complaints.push(`${test}: ${lines[i]}`);
+    }
+  }
+  check(complaints.length === 0, `the GL complained:\n  ${complaints.join('\n  ')}`);
+  console.log(`target ${target}: ${ran[1]} tests ran, ${passed[1]} passed, ${skipped} skipped, 0 failed`);
+}
+
+// The test that makes GL errors of its own before creating resources.
+const kProvokesGlErrors = ['DeviceTest.ResourcesAreCreatedDespiteEarlierUnrelatedGlErrors'];
+// Fewer passing than this means the page ran only part of the tables.
+const kDeviceTestsMinimum = 290;
+
 const cases = {
   fill: (page, messages) => fillRule(page, messages, 'window'),
   fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
+  device: (page, messages) => deviceTests(page, messages, 'window', kDeviceTestsMinimum),
+  device_stretched: (page, messages) => deviceTests(page, messages, 'framebuffer', kDeviceTestsMinimum),
 
   async scene(page) {
     await started(page);
@@ -373,8 +443,9 @@ async function main() {
   // programs of their own, served in the same way.
   const program = {
     missing: 'Direct3D9App-bare', extents: 'text_extent_page', fill: 'web_fill_rule', fill_stretched: 'web_fill_rule',
+    device: 'web_device_tests', device_stretched: 'web_device_tests',
   };
-  const query = name === 'fill_stretched' ? '?arg=2' : '';
+  const query = { fill_stretched: '?arg=2', device: '?arg=window', device_stretched: '?arg=framebuffer' }[name] || '';
   const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   const { browser, close } = await launch();
@@ -382,7 +453,8 @@ async function main() {
     const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/${query}`);
     await cases[name](page, messages);
     // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
-    const errors = messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&
+    // The device tests' page checks its console test by test (deviceTests).
+    const errors = name.startsWith('device') ? [] : messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&
                                            !/GL Driver Message \(OpenGL, Performance/.test(text));
     check(errors.length === 0, `errors in the console:\n  ${errors.join('\n  ')}`);
     console.log(`PASS: ${name}`);

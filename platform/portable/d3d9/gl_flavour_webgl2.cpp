@@ -7,6 +7,7 @@
 //   - BGRA texel uploads (A8R8G8B8, X8R8G8B8, A4R4G4B4, A1R5G5B5, X1R5G5B5)
 //     are converted to RGBA bytes, and an X format's alpha is written
 //     opaque (no texture swizzle here); BGRA read-backs are converted back;
+//     BGR uploads (R8G8B8) go up as RGB bytes;
 //   - double-precision depth calls go to their float forms, the default
 //     framebuffer's attachments take WebGL's names, the point-size range
 //     its aliased name;
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 // clang-format off
@@ -230,6 +232,15 @@ std::vector<uint8_t> ToRgba(GLenum type, GLsizei width, GLsizei height, const vo
     return rgba;
 }
 
+// BGR bytes to RGB bytes (the device unpacks with alignment 1).
+std::vector<uint8_t> ToRgb(GLsizei width, GLsizei height, const void* pixels)
+{
+    const auto* in = static_cast<const uint8_t*>(pixels);
+    std::vector<uint8_t> rgb(in, in + std::size_t(width) * std::size_t(height) * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    return rgb;
+}
+
 // ---------------------------------------------------------------- translations
 
 void ClearDepth(GLdouble depth) { native.clearDepthf(static_cast<GLfloat>(depth)); }
@@ -304,6 +315,13 @@ void DeleteTextures(GLsizei count, const GLuint* names)
 void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                             GLint border, GLenum format, GLenum type, const void* pixels)
 {
+    if (format == GL_BGR && type == GL_UNSIGNED_BYTE) {
+        std::vector<uint8_t> rgb;
+        if (pixels) rgb = ToRgb(width, height, pixels);
+        native.texImage2D(target, level, internalFormat, width, height, border, GL_RGB, type,
+                          pixels ? rgb.data() : nullptr);
+        return;
+    }
     if (format != GL_BGRA || BytesPerTexel(type) == 0) {
         native.texImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
         return;
@@ -318,6 +336,11 @@ void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
 void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                                GLenum format, GLenum type, const void* pixels)
 {
+    if (format == GL_BGR && type == GL_UNSIGNED_BYTE && pixels != nullptr) {
+        const std::vector<uint8_t> rgb = ToRgb(width, height, pixels);
+        native.texSubImage2D(target, level, x, y, width, height, GL_RGB, type, rgb.data());
+        return;
+    }
     if (format != GL_BGRA || BytesPerTexel(type) == 0 || pixels == nullptr) {
         native.texSubImage2D(target, level, x, y, width, height, format, type, pixels);
         return;
