@@ -2,8 +2,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include "win32.h"
-#include <d3d9.h>
+#include "windows/direct3d9.h"
 #else
 #include "portable/d3d9/d3d9_api.h"
 #endif

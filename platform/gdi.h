@@ -2,7 +2,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include "win32.h"
+#include "windows/win32.h"
 #else
 #include "portable/gdi/gdi_api.h"
 #endif

@@ -2,11 +2,7 @@
 #pragma once
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <mmsystem.h>
+#include "windows/win32.h"
 #else
 #include "portable/window/win32_api.h"
 #endif

@@ -103,7 +103,7 @@ if os.path.exists(perf):
         share, dso, _, sym = float(m.group(1)), m.group(2), m.group(3), m.group(4).strip()
         if dso.startswith("demo_probe"):
             if sym.startswith("platform::") or sym.startswith("D3DX") or "Direct3D" in sym:
-                group = "our layer (platform/portable, D3DX)"
+                group = "our layer (platform/portable, platform/desktop)"
             else:
                 group = "the system's own code (app, scene, particles, text)"
         elif dso.startswith("[JIT]") or "swrast" in dso or "gallium" in dso or "LLVM" in dso:

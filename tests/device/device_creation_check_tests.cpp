@@ -4,7 +4,7 @@
 
 #include "platform/portable/d3d9/gl_functions.h"
 #include "platform/portable/seams.h"
-#include "platform/portable/window/sdl/native_window.h"
+#include "platform/desktop/window/native_window.h"
 
 #include <SDL.h>
 

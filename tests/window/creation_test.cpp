@@ -2,7 +2,7 @@
 // windows (no SDL window behind them).
 #include "window_log.h"
 
-#include "platform/portable/window/sdl/native_window.h"
+#include "platform/desktop/window/native_window.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,10 +1,12 @@
 // What the device room needs from the OpenGL it runs on, where flavours of
-// OpenGL differ. One file per flavour implements all of it:
-//   gl_flavour_desktop.cpp   OpenGL 3.3 core through an SDL window (GLSL 3.30)
-//   gl_flavour_webgl2.cpp    WebGL2 on a page's canvas (GLSL ES 3.00); it
-//                            also translates the desktop calls WebGL2 lacks
-// CMake builds exactly one of them into the room (D3D9APP_GL_FLAVOUR), so
-// these are plain functions: nothing is chosen at run time.
+// OpenGL differ. Each platform's folder implements all of it in one file:
+//   platform/desktop/d3d9/gl_flavour_desktop.cpp   OpenGL 3.3 core through an
+//                                                  SDL window (GLSL 3.30)
+//   platform/web/d3d9/gl_flavour_webgl2.cpp        WebGL2 on a page's canvas
+//                     (GLSL ES 3.00); it also translates the desktop calls
+//                     WebGL2 lacks
+// Each platform's CMake builds its own into the room, so these are plain
+// functions: nothing is chosen at run time.
 //
 // A flavour provides:
 //   - context and presentation: find the window and its size, create a

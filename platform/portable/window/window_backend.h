@@ -1,5 +1,6 @@
 // The window system behind the room: what each backend provides, SDL2 on the
-// desktop (sdl/) and the page's HTML5 API in a browser (platform/web/window/).
+// desktop (platform/desktop/window/) and the page's HTML5 API in a browser
+// (platform/web/window/).
 // The Win32 semantics around these calls (classes, the creation sequence,
 // the queue, the key table, boxes, seams) are the room's own, written once.
 // Each backend is built alone; nothing here is chosen while the program runs.

@@ -2,7 +2,7 @@
 // backend of the window room.
 #pragma once
 
-#include "../win32_api.h"
+#include "platform/portable/window/win32_api.h"
 
 #include <cstdint>
 

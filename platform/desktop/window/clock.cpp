@@ -1,5 +1,5 @@
 // The desktop's real millisecond clock.
-#include "../window_backend.h"
+#include "platform/portable/window/window_backend.h"
 
 #include <chrono>
 

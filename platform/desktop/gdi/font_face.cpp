@@ -1,4 +1,4 @@
-#include "font_face.h"
+#include "platform/portable/gdi/font_face.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,7 +1,7 @@
 // The SDL2 backend's windows: an SDL window behind each window that has one,
 // created hidden, shown and hidden, and found again by its SDL id.
-#include "../window_backend.h"
-#include "../window_registry.h"
+#include "platform/portable/window/window_backend.h"
+#include "platform/portable/window/window_registry.h"
 #include "native_window.h"
 
 #include <SDL.h>

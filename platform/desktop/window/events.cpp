@@ -1,9 +1,9 @@
 // SDL events into window messages and the key state: keys, close requests
 // and quit. SDL needs no turn of its own; pumping its queue is enough.
-#include "../key_state.h"
-#include "../message_queue.h"
-#include "../window_backend.h"
-#include "../window_registry.h"
+#include "platform/portable/window/key_state.h"
+#include "platform/portable/window/message_queue.h"
+#include "platform/portable/window/window_backend.h"
+#include "platform/portable/window/window_registry.h"
 #include "native_window.h"
 #include "video.h"
 

@@ -31,7 +31,7 @@
 // The browser may take the context away at any time and give it back later
 // (see ContextLost). The page is told both, so that it can say the picture
 // is gone while it is.
-#include "gl_flavour.h"
+#include "platform/portable/d3d9/gl_flavour.h"
 
 #include "platform/web/window/native_window.h"
 

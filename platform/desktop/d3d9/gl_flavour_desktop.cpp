@@ -1,11 +1,11 @@
 // The desktop flavour: an OpenGL 3.3 core context in an SDL window, GLSL 3.30,
 // no-overwrite uploads through an unsynchronised mapping. Not here: what flavours share.
-#include "gl_flavour.h"
+#include "platform/portable/d3d9/gl_flavour.h"
 
-#include "device.h"
-#include "readback.h"
+#include "platform/portable/d3d9/device.h"
+#include "platform/portable/d3d9/readback.h"
 
-#include "../window/sdl/native_window.h"
+#include "platform/desktop/window/native_window.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 // Starts the program at WinMain, as on Windows.
-#include "win32_api.h"
+#include "platform/portable/window/win32_api.h"
 
 int main(int, char**)
 {

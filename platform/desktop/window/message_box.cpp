@@ -1,6 +1,6 @@
 // The SDL2 backend's message box, where a display can show one. Not here:
 // the line every box leaves on standard error (../message_box.cpp).
-#include "../window_backend.h"
+#include "platform/portable/window/window_backend.h"
 #include "native_window.h"
 
 #include <SDL.h>
