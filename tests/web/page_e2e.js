@@ -13,6 +13,14 @@
 //          quarters, the rate text changing, the world turning) and the page
 //          says it runs; lost once more, Escape still ends the program with
 //          code 0
+// keys     nothing clicked: the help below the picture names the keys and
+//          the status line's messages, and the first key pressed, Escape,
+//          reaches the program (the page says it exited with code 0)
+// text_field
+//          a text field on the page keeps its keys: letters and Escape typed
+//          into it stay there and the program runs on; Tab takes the
+//          keyboard from the field to the picture and Shift+Tab back, and
+//          on the picture Escape ends the program with code 0
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // extents  GDI's text extents agree with the glyphs it draws (the check of
@@ -385,6 +393,69 @@ const cases = {
     check(/exited with code 0/.test(after.status), `the page says "${after.status}"`);
     check(after.canvases === 0, 'the window\'s canvas is still on the page');
     console.log(`exit code 0 after ${frames} frames; the page says "${after.status}"`);
+  },
+
+  async keys(page) {
+    await started(page);
+    const page_ = await page.evaluate(() => {
+      const picture = document.querySelector('canvas').getBoundingClientRect();
+      const help = document.getElementById('help');
+      const box = help && help.getBoundingClientRect();
+      return { help: help && help.innerText, top: box && box.top, height: box && box.height,
+               pictureBottom: picture.bottom, focused: document.activeElement && document.activeElement.tagName };
+    });
+    check(page_.help, 'no help on the page');
+    check(page_.top >= page_.pictureBottom && page_.height > 0,
+          `the help is not below the picture (top ${page_.top}, height ${page_.height}, picture's bottom ${page_.pictureBottom})`);
+    const missing = ['W / S', 'A / D', 'R / F', 'Up / Down', 'Left / Right', 'N / M', 'Escape',
+                     'Running.', 'The program exited with code 0.', 'The picture was lost',
+                     'The program stopped with an error']
+      .filter(text => !page_.help.includes(text));
+    check(missing.length === 0, `the help does not name ${JSON.stringify(missing)}:\n${page_.help}`);
+    // The first key the page gets, with nothing clicked.
+    await escapeAndExpectZero(page);
+    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    check(status === 'The program exited with code 0.', `the page says "${status}" after Escape`);
+    console.log(`the help is below the picture and names the keys; the keyboard was on the ${page_.focused}, ` +
+                `nothing clicked, and Escape ended the program: "${status}"`);
+  },
+
+  async text_field(page) {
+    await started(page);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    // Waits until the program has had its turns at whatever keys it was
+    // given: ten frames later it has read its queue, or it has ended.
+    const turns = async () => {
+      await page.evaluate(() => { window.framesMark = Module.framesPresented; });
+      await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined,
+                    15000);
+      check(await page.evaluate(() => Module.exitCode === undefined),
+            'the program ended on keys typed into the text field');
+    };
+    const picture = await page.evaluate(() => document.querySelector('canvas').id);
+    check(await focused() === picture, `the keyboard is on ${await focused()}, not on the picture`);
+    // A field before the picture in the page's order of Tab.
+    await page.evaluate(() => {
+      const field = document.createElement('input');
+      field.id = 'field';
+      document.getElementById('status').after(field);
+    });
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    check(await focused() === 'field', `Shift+Tab on the picture took the keyboard to ${await focused()}, not the field`);
+    await page.keyboard.type('wasd');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('n');
+    await turns();
+    const typed = await page.evaluate(() => document.getElementById('field').value);
+    check(typed === 'wasnd', `the field holds "${typed}", not "wasnd"`);
+    await page.keyboard.press('Tab');
+    check(await focused() === picture, `Tab in the field took the keyboard to ${await focused()}, not the picture`);
+    await escapeAndExpectZero(page);
+    console.log(`the field holds "${typed}" (an arrow moved its caret), Escape typed there did not end the program; ` +
+                'Shift+Tab took the keyboard to the field and Tab back; Escape on the picture ended it with 0');
   },
 
   async missing(page, messages) {

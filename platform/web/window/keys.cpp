@@ -5,10 +5,22 @@
 #include "platform/portable/window/message_queue.h"
 #include "platform/portable/window/window_registry.h"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdlib>
 #include <cstring>
+
+// clang-format off
+// Whether a key pressed now is the program's: the keyboard is on one of its
+// pictures or on nothing in particular (the page itself). A text field, a
+// button or a box elsewhere on the page keeps its keys.
+EM_JS(int, web_keyboard_on_program, (), {
+    const focused = document.activeElement;
+    return !focused || focused === document.body || focused === document.documentElement ||
+           focused instanceof HTMLCanvasElement;
+});
+// clang-format on
 
 namespace platform::web {
 namespace {
@@ -16,6 +28,7 @@ namespace {
 using namespace platform::window;
 
 bool keysHeldByBox = false;
+constexpr int kTab = 0x09;
 
 // The virtual-key code of a key as the layout types it (KeyboardEvent.key),
 // as the desktop takes SDL's keycode. 0 for keys the system has no code for.
@@ -39,7 +52,7 @@ int VirtualKeyOf(const char* key)
     };
     static const Named named[] = {
         {"Escape", VK_ESCAPE}, {"ArrowLeft", VK_LEFT}, {"ArrowUp", VK_UP},   {"ArrowRight", VK_RIGHT},
-        {"ArrowDown", VK_DOWN}, {"Backspace", 0x08},   {"Tab", 0x09},        {"Enter", 0x0D},
+        {"ArrowDown", VK_DOWN}, {"Backspace", 0x08},   {"Tab", kTab},        {"Enter", 0x0D},
         {"Shift", 0x10},        {"Control", 0x11},     {"Alt", 0x12},
     };
     for (const Named& entry : named) {
@@ -71,13 +84,19 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*)
     }
     // The browser's key code doubles as the scan code's stand-in.
     const int scanCode = static_cast<int>(event->keyCode);
+    const bool programs = web_keyboard_on_program() != 0;
     if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
+        if (!programs) return EM_FALSE;
         KeyDown(vk, scanCode);
     } else {
+        // A key pressed on the picture may come up after the mouse took the
+        // keyboard elsewhere: it is released all the same.
         KeyUp(vk, scanCode);
+        if (!programs) return EM_FALSE;
     }
-    // Arrows and space would otherwise scroll the page.
-    return EM_TRUE;
+    // Arrows and space would otherwise scroll the page. Tab still moves the
+    // keyboard on, or the picture would never let go of it.
+    return vk == kTab ? EM_FALSE : EM_TRUE;
 }
 
 // A key released while the page had no focus never reports it: let go of
