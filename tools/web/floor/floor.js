@@ -1,0 +1,172 @@
+// What bench_floor.js and check_replay.js share: the browser by name, the
+// page recorded (recorder.js), its replay served (replay.html), frame rates
+// of both, pixels read out of either.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { serve, launch } = require('../browser.js');
+const { installFloorRecorder } = require('./recorder.js');
+
+// Chromium through browser.js's launch(). Firefox through browser.js once
+// it knows it (asked with BROWSER=firefox and { browser: 'firefox' }; what
+// comes back is checked), else directly: Debian's firefox-esr, headless,
+// through WebDriver BiDi.
+async function launchBrowser(name) {
+  if (name === 'chromium') return launch();
+  process.env.BROWSER = name;
+  const launched = await launch({ browser: name }).catch(() => null);
+  if (launched && (await launched.browser.version()).toLowerCase().includes(name)) return launched;
+  if (launched) await launched.close();
+  if (name !== 'firefox') throw new Error(`no way to launch ${name}`);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'd3d9app-firefox-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    userDataDir: profile,
+    defaultViewport: { width: 800, height: 640 },
+    extraPrefsFirefox: { 'webgl.force-enabled': true },
+  });
+  const close = async () => {
+    await browser.close().catch(() => {});
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+async function poll(page, predicate, ms, what) {
+  const until = Date.now() + ms;
+  for (;;) {
+    if (await page.evaluate(predicate)) return;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// Bytes read out of a page in base64 pieces, by `read(start, length)`.
+async function readOut(page, read, size, ...args) {
+  const pieces = [];
+  const piece = 4 << 20;
+  for (let start = 0; start < size; start += piece) {
+    pieces.push(Buffer.from(await page.evaluate(read, ...args, start, piece), 'base64'));
+  }
+  return Buffer.concat(pieces);
+}
+
+// Records the page of build `dir` (served at `port`) into directory `out`:
+// recording.json and recording.bin, and the pixels of the frames in
+// `readBack`. Returns those pixels by frame and the recording's summary.
+async function recordPage(browser, port, out, { setupFrames, frames, readBack = [] }) {
+  const page = await browser.newPage();
+  const messages = [];
+  page.on('console', message => messages.push(message.text()));
+  await page.evaluateOnNewDocument(installFloorRecorder, { setupFrames, frames, readBack });
+  await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
+  await poll(page, () => window.__floorRecording && window.__floorRecording.done, 300000,
+             'the recorded frames');
+  const sizes = await page.evaluate(() => window.__floorRecording.pack());
+  const json = await readOut(page, (start, length) => window.__floorRecording.piece('json', start, length), sizes.json);
+  const data = await readOut(page, (start, length) => window.__floorRecording.piece('data', start, length), sizes.data);
+  const pixels = {};
+  for (const frame of readBack) {
+    const size = await page.evaluate(f => window.__floorRecording.pixels[f].length, frame);
+    pixels[frame] = await readOut(page, (f, start, length) => window.__floorRecording.piece(f, start, length), size, frame);
+  }
+  await page.keyboard.press('Escape').catch(() => {});
+  await page.close();
+  fs.mkdirSync(out, { recursive: true });
+  fs.writeFileSync(path.join(out, 'recording.json'), json);
+  fs.writeFileSync(path.join(out, 'recording.bin'), data);
+  for (const file of ['replay.html', 'replay.js']) fs.copyFileSync(path.join(__dirname, file), path.join(out, file));
+  return { pixels, recording: JSON.parse(json.toString()), dataBytes: data.length, messages };
+}
+
+// Calls per recorded frame by name, the largest first, with the upload bytes.
+function callsPerFrame(recording) {
+  const counts = new Map();
+  const start = recording.frameEnds[recording.setupFrames - 1];
+  const end = recording.frameEnds[recording.setupFrames + recording.frames - 1];
+  let uploadBytes = 0;
+  for (const [nameIndex, args] of recording.calls.slice(start, end)) {
+    const name = recording.names[nameIndex];
+    counts.set(name, (counts.get(name) || 0) + 1);
+    for (const arg of args) {
+      if (arg && typeof arg === 'object' && 'd' in arg) uploadBytes += recording.blobs[arg.d][1];
+    }
+  }
+  const perFrame = [...counts].map(([name, n]) => [name, n / recording.frames]).sort((a, b) => b[1] - a[1]);
+  return { perFrame, total: (end - start) / recording.frames, uploadBytes: uploadBytes / recording.frames };
+}
+
+// Frames per second of the page, as tools/web/bench_page.js measures it:
+// presented frames over `seconds`, after a second past the first frame.
+async function measurePage(browser, port, seconds) {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
+  await poll(page, () => window.Module && Module.framesPresented > 0, 120000, 'the first frame');
+  await sleep(1000);
+  const start = await page.evaluate(() => [Module.framesPresented, performance.now()]);
+  await sleep(seconds * 1000);
+  const end = await page.evaluate(() => [Module.framesPresented, performance.now()]);
+  await page.keyboard.press('Escape').catch(() => {});
+  await page.close();
+  return (end[0] - start[0]) * 1000 / (end[1] - start[1]);
+}
+
+// Frames per second of the replay served at `port`, over the same window.
+async function measureReplay(browser, port, seconds) {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${port}/replay.html`, { waitUntil: 'load' });
+  await poll(page, () => window.floor && (window.floor.frames > 0 || window.floor.error), 120000, 'the replay');
+  const error = await page.evaluate(() => window.floor.error);
+  if (error) throw new Error(`the replay failed: ${error}`);
+  await sleep(1000);
+  const start = await page.evaluate(() => [window.floor.frames, performance.now()]);
+  await sleep(seconds * 1000);
+  const end = await page.evaluate(() => [window.floor.frames, performance.now()]);
+  await page.close();
+  return (end[0] - start[0]) * 1000 / (end[1] - start[1]);
+}
+
+// The replay's pixels at the recorder's read-back frames, once through.
+async function replayPixels(browser, port, query) {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${port}/replay.html?check=1${query}`, { waitUntil: 'load' });
+  await poll(page, () => window.floor && (window.floor.done || window.floor.error), 300000, 'the replay check');
+  const error = await page.evaluate(() => window.floor.error);
+  if (error) throw new Error(`the replay failed: ${error}`);
+  const frames = await page.evaluate(() => Object.keys(window.floor.pixels).map(Number));
+  const pixels = {};
+  for (const frame of frames) {
+    const size = await page.evaluate(f => window.floor.pixels[f].length, frame);
+    pixels[frame] = await readOut(page, (f, start, length) => window.floor.piece(f, start, length), size, frame);
+  }
+  await page.close();
+  return pixels;
+}
+
+// How two RGBA pictures differ: bytes that differ and the largest difference.
+function difference(a, b) {
+  if (!a || !b || a.length !== b.length) return { differing: Infinity, largest: Infinity };
+  let differing = 0;
+  let largest = 0;
+  for (let i = 0; i < a.length; ++i) {
+    const d = Math.abs(a[i] - b[i]);
+    if (d) {
+      differing++;
+      if (d > largest) largest = d;
+    }
+  }
+  return { differing, largest };
+}
+
+const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+
+module.exports = {
+  serve, launchBrowser, recordPage, callsPerFrame, measurePage, measureReplay, replayPixels, difference,
+  loadAverage,
+};
