@@ -33,18 +33,29 @@ async function main() {
       for (let round = 0; round < rounds; ++round) {
         page.push(await floor.measurePage(browser, port, seconds));
         replayed.push(await floor.measureReplay(browser, replay.port, seconds));
-        console.log(`round ${round + 1}: page ${page[round].toFixed(1)}, replay ${replayed[round].toFixed(1)} ` +
-                    `frames/s (load average ${floor.loadAverage()})`);
+        console.log(`round ${round + 1}: page ${page[round].fps.toFixed(1)} frames/s ` +
+                    `(${page[round].busyMs.toFixed(2)} ms of main thread a frame), replay ` +
+                    `${replayed[round].fps.toFixed(1)} frames/s (${replayed[round].busyMs.toFixed(2)} ms) ` +
+                    `(load average ${floor.loadAverage()})`);
+        const cpu = result => Object.entries(result.cpu).filter(([, ms]) => ms >= 0.05)
+          .map(([kind, ms]) => `${kind} ${ms.toFixed(1)}`).join(', ');
+        console.log(`  CPU ms a frame by process: page ${cpu(page[round])}; replay ${cpu(replayed[round])}`);
       }
     } finally {
       replay.server.close();
     }
     const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const range = values => `${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)}`;
-    const p = median(page);
-    const r = median(replayed);
-    console.log(`${name}: page ${p.toFixed(1)} (${range(page)}) frames/s, replay ${r.toFixed(1)} (${range(replayed)}) ` +
-                `frames/s over ${seconds} s, medians of ${rounds}: the page at ${(100 * p / r).toFixed(0)} % of its replay`);
+    const pageFps = page.map(r => r.fps);
+    const replayFps = replayed.map(r => r.fps);
+    // Each round's page beside the replay right after it: the machine's
+    // other work moves both, less so their ratio.
+    const ratios = page.map((r, i) => (100 * r.fps) / replayed[i].fps);
+    console.log(`${name}: page ${median(pageFps).toFixed(1)} (${range(pageFps)}) frames/s and ` +
+                `${median(page.map(r => r.busyMs)).toFixed(2)} ms of main thread a frame, replay ` +
+                `${median(replayFps).toFixed(1)} (${range(replayFps)}) frames/s and ` +
+                `${median(replayed.map(r => r.busyMs)).toFixed(2)} ms, over ${seconds} s, medians of ${rounds}; ` +
+                `the page at ${median(ratios).toFixed(0)} % (${range(ratios)}) of its replay`);
     console.log(`load average after: ${floor.loadAverage()}`);
   } finally {
     await close();

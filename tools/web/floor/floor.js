@@ -102,34 +102,124 @@ function callsPerFrame(recording) {
   return { perFrame, total: (end - start) / recording.frames, uploadBytes: uploadBytes / recording.frames };
 }
 
+// Injected into the page and the replay alike: the main thread's time from
+// each animation frame's callback to the next request for one, which is
+// where the page runs its program for a frame (the frame's calls, and for
+// the page the wasm around them and the unwinding and rewinding of its
+// stack) and the replay its recorded calls.
+function installTurnTimer() {
+  const timer = window.__floorTurns = { busy: 0, turns: 0 };
+  let began = -1;
+  const request = window.requestAnimationFrame;
+  window.requestAnimationFrame = function (callback) {
+    if (began >= 0) {
+      timer.busy += performance.now() - began;
+      timer.turns++;
+      began = -1;
+    }
+    return request.call(window, time => {
+      began = performance.now();
+      callback(time);
+    });
+  };
+}
+
+// CPU milliseconds used so far by each process of the browser's tree, by
+// pid, with the process's kind: Chromium's --type (gpu-process, renderer,
+// ...), Firefox's content process kind (tab, gpu, rdd, ...), else browser.
+function processTimes(rootPid) {
+  const parents = new Map();
+  const stats = new Map();
+  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(pid), Number(fields[1]));
+      stats.set(Number(pid), (Number(fields[11]) + Number(fields[12])) * 1000 / kClockTicks);
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const inTree = pid => {
+    for (let at = pid; at > 1; at = parents.get(at)) if (at === rootPid) return true;
+    return false;
+  };
+  const times = new Map();
+  for (const [pid, ms] of stats) {
+    if (!inTree(pid)) continue;
+    let kind = 'browser';
+    try {
+      // Chromium rewrites its children's command lines into one string.
+      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/).filter(Boolean);
+      const type = args.find(arg => arg.startsWith('--type='));
+      if (type) kind = type.slice(7);
+      else if (args.includes('-contentproc')) kind = args[args.length - 1];
+    } catch (error) {
+      continue;
+    }
+    times.set(pid, { kind, ms });
+  }
+  return times;
+}
+const kClockTicks = 100;
+
+// CPU milliseconds a frame by process kind between two processTimes(),
+// of the processes there at both ends.
+function cpuPerFrame(before, after, frames) {
+  const kinds = {};
+  for (const [pid, { kind, ms }] of after) {
+    if (!before.has(pid)) continue;
+    kinds[kind] = (kinds[kind] || 0) + (ms - before.get(pid).ms) / Math.max(1, frames);
+  }
+  return kinds;
+}
+
+// Frames, main-thread milliseconds a frame and the browser's CPU time a
+// frame over `seconds`, a second from now; `frames` (run in the page)
+// counts the frames.
+async function overWindow(page, seconds, frames) {
+  await sleep(1000);
+  const read = counter => {
+    const count = new Function(`return (${counter})()`)();
+    return [count, performance.now(), window.__floorTurns.busy, window.__floorTurns.turns];
+  };
+  const process = page.browser().process();
+  const cpuBefore = process ? processTimes(process.pid) : new Map();
+  const start = await page.evaluate(read, frames);
+  await sleep(seconds * 1000);
+  const end = await page.evaluate(read, frames);
+  const cpuAfter = process ? processTimes(process.pid) : new Map();
+  return {
+    fps: (end[0] - start[0]) * 1000 / (end[1] - start[1]),
+    busyMs: (end[2] - start[2]) / Math.max(1, end[3] - start[3]),
+    cpu: cpuPerFrame(cpuBefore, cpuAfter, end[0] - start[0]),
+  };
+}
+
 // Frames per second of the page, as tools/web/bench_page.js measures it:
 // presented frames over `seconds`, after a second past the first frame.
 async function measurePage(browser, port, seconds) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(installTurnTimer);
   await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
   await poll(page, () => window.Module && Module.framesPresented > 0, 120000, 'the first frame');
-  await sleep(1000);
-  const start = await page.evaluate(() => [Module.framesPresented, performance.now()]);
-  await sleep(seconds * 1000);
-  const end = await page.evaluate(() => [Module.framesPresented, performance.now()]);
+  const result = await overWindow(page, seconds, '() => Module.framesPresented');
   await page.keyboard.press('Escape').catch(() => {});
   await page.close();
-  return (end[0] - start[0]) * 1000 / (end[1] - start[1]);
+  return result;
 }
 
 // Frames per second of the replay served at `port`, over the same window.
 async function measureReplay(browser, port, seconds) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(installTurnTimer);
   await page.goto(`http://127.0.0.1:${port}/replay.html`, { waitUntil: 'load' });
   await poll(page, () => window.floor && (window.floor.frames > 0 || window.floor.error), 120000, 'the replay');
   const error = await page.evaluate(() => window.floor.error);
   if (error) throw new Error(`the replay failed: ${error}`);
-  await sleep(1000);
-  const start = await page.evaluate(() => [window.floor.frames, performance.now()]);
-  await sleep(seconds * 1000);
-  const end = await page.evaluate(() => [window.floor.frames, performance.now()]);
+  const result = await overWindow(page, seconds, '() => window.floor.frames');
   await page.close();
-  return (end[0] - start[0]) * 1000 / (end[1] - start[1]);
+  return result;
 }
 
 // The replay's pixels at the recorder's read-back frames, once through.
