@@ -1,15 +1,23 @@
 // How close the page comes to its own floor, in one browser: the page's
-// frames per second (as tools/web/bench_page.js measures them: presented
-// frames over a window, a second after the first frame), then the replay of
-// its own recorded WebGL2 calls (replay.html: the same calls, no wasm, one
-// recorded frame per animation frame), taking turns ROUNDS times; and the
-// calls per recorded frame by name.
+// frames per second, then the replay of its own recorded WebGL2 calls
+// (replay.html: the same calls, no wasm, one recorded frame per animation
+// frame), taking turns ROUNDS times; each over two windows of SECONDS: the
+// first from a second after the first frame, as tools/web/bench_page.js
+// measures the page, and the one right after it. Measured in Chromium, the
+// page takes several seconds after its first frame to settle (its renderer
+// spends several times its settled CPU time a frame at first, and wasm
+// compiled eagerly at load shows no such start), which the first window
+// includes; the second shows the page settled. With the main thread's time
+// a frame and the browser's CPU time a frame by process kind, and the calls
+// a recorded frame makes, by name.
 //   node bench_floor.js BUILD_DIR BROWSER [SECONDS [ROUNDS]]    FLOOR_FRAMES (120) frames recorded
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const floor = require('./floor.js');
+
+const kWindows = ['first window (as bench_page.js)', 'second window (settled)'];
 
 async function main() {
   const [dir, name = 'chromium', secondsText, roundsText] = process.argv.slice(2);
@@ -29,33 +37,34 @@ async function main() {
     const replay = await floor.serve(work);
     const page = [];
     const replayed = [];
+    const cpu = result => Object.entries(result.cpu).filter(([, ms]) => ms >= 0.05)
+      .map(([kind, ms]) => `${kind} ${ms.toFixed(1)}`).join(', ');
+    const line = (label, r) => `${label} ${r.fps.toFixed(1)} frames/s, main thread ${r.busyMs.toFixed(2)} ms ` +
+                               `a frame, CPU ms a frame ${cpu(r)}`;
     try {
       for (let round = 0; round < rounds; ++round) {
         page.push(await floor.measurePage(browser, port, seconds));
         replayed.push(await floor.measureReplay(browser, replay.port, seconds));
-        console.log(`round ${round + 1}: page ${page[round].fps.toFixed(1)} frames/s ` +
-                    `(${page[round].busyMs.toFixed(2)} ms of main thread a frame), replay ` +
-                    `${replayed[round].fps.toFixed(1)} frames/s (${replayed[round].busyMs.toFixed(2)} ms) ` +
-                    `(load average ${floor.loadAverage()})`);
-        const cpu = result => Object.entries(result.cpu).filter(([, ms]) => ms >= 0.05)
-          .map(([kind, ms]) => `${kind} ${ms.toFixed(1)}`).join(', ');
-        console.log(`  CPU ms a frame by process: page ${cpu(page[round])}; replay ${cpu(replayed[round])}`);
+        console.log(`round ${round + 1} (load average ${floor.loadAverage()}):`);
+        kWindows.forEach((window, w) => {
+          console.log(`  ${window}: ${line('page', page[round][w])}; ${line('replay', replayed[round][w])}`);
+        });
       }
     } finally {
       replay.server.close();
     }
     const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const range = values => `${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)}`;
-    const pageFps = page.map(r => r.fps);
-    const replayFps = replayed.map(r => r.fps);
-    // Each round's page beside the replay right after it: the machine's
-    // other work moves both, less so their ratio.
-    const ratios = page.map((r, i) => (100 * r.fps) / replayed[i].fps);
-    console.log(`${name}: page ${median(pageFps).toFixed(1)} (${range(pageFps)}) frames/s and ` +
-                `${median(page.map(r => r.busyMs)).toFixed(2)} ms of main thread a frame, replay ` +
-                `${median(replayFps).toFixed(1)} (${range(replayFps)}) frames/s and ` +
-                `${median(replayed.map(r => r.busyMs)).toFixed(2)} ms, over ${seconds} s, medians of ${rounds}; ` +
-                `the page at ${median(ratios).toFixed(0)} % (${range(ratios)}) of its replay`);
+    kWindows.forEach((window, w) => {
+      const pageFps = page.map(r => r[w].fps);
+      const replayFps = replayed.map(r => r[w].fps);
+      // Each round's page beside the replay right after it: the machine's
+      // other work moves both, less so their ratio.
+      const ratios = page.map((r, i) => (100 * r[w].fps) / replayed[i][w].fps);
+      console.log(`${name}, ${window}: page ${median(pageFps).toFixed(1)} (${range(pageFps)}) frames/s, ` +
+                  `replay ${median(replayFps).toFixed(1)} (${range(replayFps)}) frames/s, medians of ${rounds}; ` +
+                  `the page at ${median(ratios).toFixed(0)} % (${range(ratios)}) of its replay`);
+    });
     console.log(`load average after: ${floor.loadAverage()}`);
   } finally {
     await close();

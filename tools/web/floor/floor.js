@@ -174,42 +174,52 @@ function cpuPerFrame(before, after, frames) {
   return kinds;
 }
 
-// Frames, main-thread milliseconds a frame and the browser's CPU time a
-// frame over `seconds`, a second from now; `frames` (run in the page)
-// counts the frames.
-async function overWindow(page, seconds, frames) {
+// Frames per second, main-thread milliseconds a frame and the browser's
+// CPU time a frame over two windows of `seconds` each, the first a second
+// from now; `frames` (run in the page) counts the frames. The page settles
+// over its first seconds (see bench_floor.js): the second window shows it
+// settled.
+async function overWindows(page, seconds, frames) {
   await sleep(1000);
   const read = counter => {
     const count = new Function(`return (${counter})()`)();
     return [count, performance.now(), window.__floorTurns.busy, window.__floorTurns.turns];
   };
   const process = page.browser().process();
-  const cpuBefore = process ? processTimes(process.pid) : new Map();
-  const start = await page.evaluate(read, frames);
-  await sleep(seconds * 1000);
-  const end = await page.evaluate(read, frames);
-  const cpuAfter = process ? processTimes(process.pid) : new Map();
-  return {
-    fps: (end[0] - start[0]) * 1000 / (end[1] - start[1]),
-    busyMs: (end[2] - start[2]) / Math.max(1, end[3] - start[3]),
-    cpu: cpuPerFrame(cpuBefore, cpuAfter, end[0] - start[0]),
-  };
+  const cpuNow = () => (process ? processTimes(process.pid) : new Map());
+  let cpu = cpuNow();
+  let at = await page.evaluate(read, frames);
+  const windows = [];
+  for (let i = 0; i < 2; ++i) {
+    await sleep(seconds * 1000);
+    const end = await page.evaluate(read, frames);
+    const cpuEnd = cpuNow();
+    windows.push({
+      fps: (end[0] - at[0]) * 1000 / (end[1] - at[1]),
+      busyMs: (end[2] - at[2]) / Math.max(1, end[3] - at[3]),
+      cpu: cpuPerFrame(cpu, cpuEnd, end[0] - at[0]),
+    });
+    at = end;
+    cpu = cpuEnd;
+  }
+  return windows;
 }
 
-// Frames per second of the page, as tools/web/bench_page.js measures it:
-// presented frames over `seconds`, after a second past the first frame.
+// The page's two windows (overWindows); the first is the one
+// tools/web/bench_page.js measures: presented frames over `seconds`, from a
+// second past the first frame.
 async function measurePage(browser, port, seconds) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(installTurnTimer);
   await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
   await poll(page, () => window.Module && Module.framesPresented > 0, 120000, 'the first frame');
-  const result = await overWindow(page, seconds, '() => Module.framesPresented');
+  const result = await overWindows(page, seconds, '() => Module.framesPresented');
   await page.keyboard.press('Escape').catch(() => {});
   await page.close();
   return result;
 }
 
-// Frames per second of the replay served at `port`, over the same window.
+// The replay's (served at `port`) two windows, as the page's.
 async function measureReplay(browser, port, seconds) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(installTurnTimer);
@@ -217,7 +227,7 @@ async function measureReplay(browser, port, seconds) {
   await poll(page, () => window.floor && (window.floor.frames > 0 || window.floor.error), 120000, 'the replay');
   const error = await page.evaluate(() => window.floor.error);
   if (error) throw new Error(`the replay failed: ${error}`);
-  const result = await overWindow(page, seconds, '() => window.floor.frames');
+  const result = await overWindows(page, seconds, '() => window.floor.frames');
   await page.close();
   return result;
 }
@@ -258,5 +268,5 @@ const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').sl
 
 module.exports = {
   serve, launchBrowser, recordPage, callsPerFrame, measurePage, measureReplay, replayPixels, difference,
-  loadAverage,
+  loadAverage, processTimes, cpuPerFrame,
 };
