@@ -34,6 +34,9 @@ async function main() {
     console.log(`recorded ${frames} frames after 60: ${total.toFixed(1)} calls and ${Math.round(uploadBytes)} ` +
                 `upload bytes a frame (recording ${dataBytes} bytes of data)`);
     console.log('calls a frame: ' + perFrame.map(([call, n]) => `${call} ${+n.toFixed(2)}`).join(', '));
+    const unchanging = floor.unchangingCalls(recording);
+    console.log(`of which ${unchanging.total.toFixed(1)} change nothing: ` +
+                unchanging.perFrame.map(([call, n]) => `${call} ${+n.toFixed(2)}`).join(', '));
     const replay = await floor.serve(work);
     const page = [];
     const replayed = [];

@@ -174,6 +174,54 @@ function cpuPerFrame(before, after, frames) {
   return kinds;
 }
 
+// Calls a recorded frame makes that change nothing, by name: state set to
+// what it already is (followed from the first call on, for the state the
+// page's device sets each draw), and uniforms set at no location (null: a
+// uniform the program does not have).
+function unchangingCalls(recording) {
+  const start = recording.frameEnds[recording.setupFrames - 1];
+  const end = recording.frameEnds[recording.setupFrames + recording.frames - 1];
+  const state = new Map();
+  let unit = 0;
+  let arrayBuffer = null;
+  const same = JSON.stringify;
+  const slot = (name, args) => {
+    switch (name) {
+      case 'bindBuffer': return [`buffer ${args[0]}`, same(args[1])];
+      case 'enableVertexAttribArray': return [`array ${args[0]}`, 1];
+      case 'disableVertexAttribArray': return [`array ${args[0]}`, 0];
+      case 'vertexAttribPointer': return [`pointer ${args[0]}`, same([...args.slice(1), arrayBuffer])];
+      case 'vertexAttrib4f': return [`attribute ${args[0]}`, same(args.slice(1))];
+      case 'activeTexture': return ['unit', args[0]];
+      case 'bindTexture': return [`texture ${unit} ${args[0]}`, same(args[1])];
+      case 'useProgram': return ['program', same(args[0])];
+      case 'enable': return [`cap ${args[0]}`, 1];
+      case 'disable': return [`cap ${args[0]}`, 0];
+      case 'blendFunc': case 'blendFuncSeparate': case 'blendEquation': case 'depthFunc': case 'depthMask':
+      case 'viewport': case 'scissor': case 'clearColor': case 'clearDepth': case 'clearStencil':
+      case 'colorMask': case 'depthRange': case 'cullFace': case 'frontFace': case 'stencilFunc': case 'stencilOp':
+      case 'stencilMask':
+        return [name, same(args)];
+      default: return null;
+    }
+  };
+  const counts = new Map();
+  recording.calls.slice(0, end).forEach(([nameIndex, args], i) => {
+    const name = recording.names[nameIndex];
+    let nothing = /^uniform/.test(name) && args[0] === null;
+    const at = slot(name, args);
+    if (at) {
+      if (state.get(at[0]) === at[1]) nothing = true;
+      state.set(at[0], at[1]);
+    }
+    if (name === 'activeTexture') unit = args[0];
+    if (name === 'bindBuffer' && args[0] === 0x8892) arrayBuffer = same(args[1]);
+    if (nothing && i >= start) counts.set(name, (counts.get(name) || 0) + 1);
+  });
+  const perFrame = [...counts].map(([name, n]) => [name, n / recording.frames]).sort((a, b) => b[1] - a[1]);
+  return { perFrame, total: perFrame.reduce((sum, [, n]) => sum + n, 0) };
+}
+
 // Frames per second, main-thread milliseconds a frame and the browser's
 // CPU time a frame over two windows of `seconds` each, the first a second
 // from now; `frames` (run in the page) counts the frames. The page settles
@@ -267,6 +315,6 @@ function difference(a, b) {
 const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
 module.exports = {
-  serve, launchBrowser, recordPage, callsPerFrame, measurePage, measureReplay, replayPixels, difference,
+  serve, launchBrowser, recordPage, callsPerFrame, unchangingCalls, measurePage, measureReplay, replayPixels, difference,
   loadAverage, processTimes, cpuPerFrame,
 };
