@@ -3,7 +3,6 @@
 #include "device_test_support.h"
 
 #include "platform/portable/d3d9/gl_functions.h"
-#include "platform/portable/seams.h"
 #include "platform/desktop/window/native_window.h"
 
 #include <SDL.h>
@@ -22,26 +21,15 @@ struct BehaviourRow {
     HRESULT expected;
 };
 
-class CreateBehaviourTest : public ::testing::TestWithParam<BehaviourRow> {};
+class CreateBehaviourTest : public WindowTest, public ::testing::WithParamInterface<BehaviourRow> {};
 
 // Exactly one way of processing vertices must be asked for.
 TEST_P(CreateBehaviourTest, NeedsExactlyOneVertexProcessingFlag)
 {
     const BehaviourRow& c = GetParam();
-    HWND window = CreateTestWindow();
-    ASSERT_NE(window, nullptr);
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3d, nullptr);
     D3DPRESENT_PARAMETERS p = Parameters(window);
-    IDirect3DDevice9* device = nullptr;
-    EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, c.flags, &p, &device), c.expected);
+    EXPECT_EQ(CreateDevice(p, c.flags), c.expected);
     EXPECT_EQ(device != nullptr, SUCCEEDED(c.expected));
-    if (device) {
-        EXPECT_EQ(device->Release(), 0u);
-    }
-    direct3d->Release();
-    DestroyWindow(window);
-    platform::seams::ResetWindowSystem();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,62 +41,38 @@ INSTANTIATE_TEST_SUITE_P(
                                    D3DERR_INVALIDCALL}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct UsageRow {
-    const char* name;
-    friend std::ostream& operator<<(std::ostream& out, const UsageRow& c) { return out << c.name; }
-    DWORD usage;
-    D3DRESOURCETYPE type;
-    D3DFORMAT format;
-    HRESULT expected;
-};
-
-class FormatUsageTest : public ::testing::TestWithParam<UsageRow> {};
-
 // Depth formats are depth buffers only; colour formats are never depth
 // buffers; only the back buffer's formats are render targets.
-TEST_P(FormatUsageTest, AnswersForTheUsage)
-{
-    const UsageRow& c = GetParam();
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3d, nullptr);
-    EXPECT_EQ(direct3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type,
-                                          c.format),
-              c.expected);
-    direct3d->Release();
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Usages, FormatUsageTest,
-    ::testing::Values(UsageRow{"DepthAsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D24S8,
-                               D3DERR_NOTAVAILABLE},
-                      UsageRow{"D16AsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D16,
-                               D3DERR_NOTAVAILABLE},
-                      UsageRow{"DepthAsTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
-                      UsageRow{"DepthTargetAndDepth", D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                               D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
-                      UsageRow{"D24X8AsDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
-                      UsageRow{"DepthAsTextureDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8,
-                               D3DERR_NOTAVAILABLE},
-                      UsageRow{"R5G6B5Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, D3D_OK},
-                      UsageRow{"X8R8G8B8Target", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, D3D_OK},
-                      UsageRow{"TextureTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8,
-                               D3DERR_NOTAVAILABLE}),
+    Usages, CheckDeviceFormatTest,
+    ::testing::Values(FormatCheck{"DepthAsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D24S8,
+                                  D3DERR_NOTAVAILABLE},
+                      FormatCheck{"D16AsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D16,
+                                  D3DERR_NOTAVAILABLE},
+                      FormatCheck{"DepthAsTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+                      FormatCheck{"DepthTargetAndDepth", D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL,
+                                  D3DRTYPE_SURFACE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+                      FormatCheck{"D24X8AsDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
+                      FormatCheck{"DepthAsTextureDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8,
+                                  D3DERR_NOTAVAILABLE},
+                      FormatCheck{"R5G6B5Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, D3D_OK},
+                      FormatCheck{"X8R8G8B8Target", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, D3D_OK},
+                      FormatCheck{"TextureTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8,
+                                  D3DERR_NOTAVAILABLE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A back buffer of width and height 0 takes the window's client size.
-TEST(ZeroBackBufferSizeTest, TakesTheWindowSize)
+class ZeroBackBufferSizeTest : public WindowTest {
+protected:
+    void SetUp() override { Open(72, 40); }
+};
+
+TEST_F(ZeroBackBufferSizeTest, TakesTheWindowSize)
 {
-    HWND window = CreateTestWindow(72, 40);
-    ASSERT_NE(window, nullptr);
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3d, nullptr);
     D3DPRESENT_PARAMETERS p = Parameters(window);
     p.BackBufferWidth = 0;
     p.BackBufferHeight = 0;
-    IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &p, &device),
-              D3D_OK);
+    ASSERT_EQ(CreateDevice(p), D3D_OK);
     IDirect3DSurface9* target = nullptr;
     ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
     D3DSURFACE_DESC desc{};
@@ -116,10 +80,6 @@ TEST(ZeroBackBufferSizeTest, TakesTheWindowSize)
     EXPECT_EQ(desc.Width, 72u);
     EXPECT_EQ(desc.Height, 40u);
     target->Release();
-    EXPECT_EQ(device->Release(), 0u);
-    direct3d->Release();
-    DestroyWindow(window);
-    platform::seams::ResetWindowSystem();
 }
 
 // The window's framebuffer after Present: the back buffer's top half red,
@@ -188,37 +148,27 @@ TEST_P(ClearRectTest, ClearsTheRectangleWithinTheViewport)
 // still writes only what its states allow.
 class ClearThenDrawTest : public DeviceTest {
 protected:
-    void DrawScreenQuad(D3DCOLOR colour, float z)
-    {
-        const auto quad = ScreenQuad(4, 4, 8, 8, colour, z);
-        Draw(Buffer(quad.data(), UINT(quad.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex),
-             D3DPT_TRIANGLELIST, 2);
-    }
-    void DiffuseOnly()
-    {
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    }
+    void DrawQuad(D3DCOLOR colour, float z) { DrawScreenQuad(4, 4, 8, 8, colour, z); }
 };
 
 TEST_F(ClearThenDrawTest, ColourWriteMaskHoldsAfterAClear)
 {
-    DiffuseOnly();
+    UseDiffuseOnly();
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x1);  // red only
-    DrawScreenQuad(0xFFFFFFFF, 0.5f);
+    DrawQuad(0xFFFFFFFF, 0.5f);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
-    DrawScreenQuad(0xFFFFFFFF, 0.5f);
+    DrawQuad(0xFFFFFFFF, 0.5f);
     EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF2030u);
 }
 
 TEST_F(ClearThenDrawTest, DepthWriteOffHoldsAfterAClear)
 {
-    DiffuseOnly();
+    UseDiffuseOnly();
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    DrawScreenQuad(0xFF00FF00, 0.3f);
+    DrawQuad(0xFF00FF00, 0.3f);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
-    DrawScreenQuad(0xFF00FF00, 0.3f);  // writes no depth
-    DrawScreenQuad(0xFFFF0000, 0.7f);  // so the farther quad still passes
+    DrawQuad(0xFF00FF00, 0.3f);  // writes no depth
+    DrawQuad(0xFFFF0000, 0.7f);  // so the farther quad still passes
     EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF0000u);
 }
 
@@ -227,12 +177,12 @@ TEST_F(ClearThenDrawTest, DepthWriteOffHoldsAfterAClear)
 // 0.5 under MinZ 0.2, MaxZ 0.6, which must lose the depth test.
 TEST_F(ClearThenDrawTest, PretransformedDepthIgnoresTheViewportDepthRange)
 {
-    DiffuseOnly();
+    UseDiffuseOnly();
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
-    DrawScreenQuad(0xFF00FF00, 0.45f);
+    DrawQuad(0xFF00FF00, 0.45f);
     D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0.2f, 0.6f};
     ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
-    DrawScreenQuad(0xFFFF0000, 0.5f);
+    DrawQuad(0xFFFF0000, 0.5f);
     EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFF00FF00u);
 }
 

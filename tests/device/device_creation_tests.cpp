@@ -123,17 +123,6 @@ TEST(Direct3D9Test, CapabilitiesBeforeAnyDevice)
     direct3d->Release();
 }
 
-struct FormatCheck {
-    const char* name;
-    friend std::ostream& operator<<(std::ostream& out, const FormatCheck& c) { return out << c.name; }
-    DWORD usage;
-    D3DRESOURCETYPE type;
-    D3DFORMAT format;
-    HRESULT expected;
-};
-
-class CheckDeviceFormatTest : public ::testing::TestWithParam<FormatCheck> {};
-
 TEST_P(CheckDeviceFormatTest, AnswersWhatTheLayerCanDo)
 {
     const FormatCheck& c = GetParam();
@@ -165,30 +154,14 @@ struct DepthFormatCase {
     HRESULT expected;
 };
 
-class CreateDeviceDepthTest : public ::testing::TestWithParam<DepthFormatCase> {
-protected:
-    void TearDown() override
-    {
-        if (window) {
-            DestroyWindow(window);
-        }
-        platform::seams::ResetWindowSystem();
-    }
-    HWND window = nullptr;
-};
+class CreateDeviceDepthTest : public WindowTest, public ::testing::WithParamInterface<DepthFormatCase> {};
 
 TEST_P(CreateDeviceDepthTest, CreatesOrFailsCleanly)
 {
     const DepthFormatCase& c = GetParam();
-    window = CreateTestWindow();
-    ASSERT_NE(window, nullptr);
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3d, nullptr);
     D3DPRESENT_PARAMETERS p = Parameters(window, c.format);
-    auto* device = reinterpret_cast<IDirect3DDevice9*>(&p);  // must be overwritten
-    EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-              c.expected);
+    device = reinterpret_cast<IDirect3DDevice9*>(&p);  // must be overwritten
+    EXPECT_EQ(CreateDevice(p), c.expected);
     if (SUCCEEDED(c.expected)) {
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
@@ -196,7 +169,9 @@ TEST_P(CreateDeviceDepthTest, CreatesOrFailsCleanly)
     } else {
         EXPECT_EQ(device, nullptr);
     }
+    device = nullptr;  // released, or never ours
     EXPECT_EQ(direct3d->Release(), 0u);
+    direct3d = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CreateDeviceDepthTest,

@@ -7,7 +7,6 @@
 #include "platform/portable/d3d9/readback.h"
 
 #include <cctype>
-#include <cstring>
 #include <string>
 
 using namespace device_tests;
@@ -19,28 +18,15 @@ namespace {
 static_assert(edge_sprites::kWidth == kWidth && edge_sprites::kHeight == kHeight,
               "the cases assume the test's back buffer");
 
-DWORD Bits(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-class EdgeSpriteTest : public DeviceTest {
+class EdgeSpriteTest : public CoverageTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        ASSERT_NO_FATAL_FAILURE(CoverageTest::SetUp());
         device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
         device->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
         const D3DMATRIX identity{{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
         for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) device->SetTransform(t, &identity);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     }
 
     void SetViewport(const edge_sprites::Viewport& v)
@@ -51,7 +37,7 @@ protected:
 
     void DrawSprite(float x, float y, float size, bool transformed)
     {
-        device->SetRenderState(D3DRS_POINTSIZE, Bits(size));
+        device->SetRenderState(D3DRS_POINTSIZE, FloatDword(size));
         if (transformed) {
             const Vertex point{x, y, 0.5f, kInk};
             Draw(Buffer(&point, sizeof point), kVertexFvf, sizeof point, D3DPT_POINTLIST, 1);

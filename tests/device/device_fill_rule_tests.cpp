@@ -8,7 +8,6 @@
 
 #include "platform/portable/d3d9/gl_functions.h"
 
-#include <cstring>
 #include <iterator>
 
 using namespace device_tests;
@@ -19,26 +18,13 @@ namespace {
 
 static_assert(fill_rule::kWidth == kWidth && fill_rule::kHeight == kHeight, "the cases assume the test's back buffer");
 
-class FillRuleTest : public DeviceTest {
-protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-        device->SetRenderState(D3DRS_ZENABLE, FALSE);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    }
-};
+class FillRuleTest : public CoverageTest {};
 
 TEST_F(FillRuleTest, TrianglesWithEdgesThroughPixelCentres)
 {
     std::vector<ScreenVertex> quad;
     for (const fill_rule::Corner& c : fill_rule::kQuadTriangles) quad.push_back({c.x, c.y, 0.5f, 1, 0xFFFFFFFF, 0, 0});
-    Draw(Buffer(quad.data(), UINT(quad.size() * sizeof quad[0])), kScreenFvf, sizeof(ScreenVertex), D3DPT_TRIANGLELIST,
-         2);
+    DrawScreen(quad, D3DPT_TRIANGLELIST, 2);
     EXPECT_EQ(Covered(Pixels(), 0), fill_rule::kQuadCovers);
 }
 
@@ -59,9 +45,7 @@ TEST_F(FillRuleTest, PointSpritesWithEdgesThroughPixelCentres)
             continue;
         }
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-        DWORD size;
-        std::memcpy(&size, &c.size, sizeof size);
-        device->SetRenderState(D3DRS_POINTSIZE, size);
+        device->SetRenderState(D3DRS_POINTSIZE, FloatDword(c.size));
         const ScreenVertex point{c.x, c.y, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
         Draw(Buffer(&point, sizeof point), kScreenFvf, sizeof point, D3DPT_POINTLIST, 1);
         EXPECT_EQ(Covered(Pixels(), 0), c.expected) << "point (" << c.x << ", " << c.y << ") size " << c.size;

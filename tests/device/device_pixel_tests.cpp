@@ -1,5 +1,5 @@
 // What the device draws, read back from its back buffer.
-#include "device_test_support.h"
+#include "layer_test_support.h"
 
 #include <ostream>
 
@@ -9,8 +9,6 @@
 using namespace device_tests;
 
 namespace {
-
-constexpr D3DCOLOR kBackground = 0xFF102030;
 
 D3DMATRIX Identity()
 {
@@ -34,48 +32,8 @@ D3DMATRIX Perspective(float zNear, float zFar)
     return m;
 }
 
-DWORD Bits(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-int Channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
-
-void ExpectColourNear(std::uint32_t actual, std::uint32_t expected, const char* what)
-{
-    for (int shift : {0, 8, 16, 24}) {
-        EXPECT_NEAR(Channel(actual, shift), Channel(expected, shift), 1)
-            << what << ": got " << std::hex << actual << " expected " << expected;
-    }
-}
-
-// Stage 0 passes the vertex colour and alpha, whatever texture is bound.
-void UseDiffuseOnly(IDirect3DDevice9* device)
-{
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-}
-
-class PixelTest : public DeviceTest {
-protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        ASSERT_NE(device, nullptr);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
-    }
-
-    void DrawScreenQuad(float x, float y, float w, float h, D3DCOLOR colour, float z = 0.5f)
-    {
-        const auto quad = ScreenQuad(x, y, w, h, colour, z);
-        Draw(Buffer(quad.data(), UINT(quad.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex),
-             D3DPT_TRIANGLELIST, 2);
-    }
-};
+// A back buffer cleared to kBackground.
+class PixelTest : public LayerTest {};
 
 TEST_F(PixelTest, ClearIsLimitedToTheViewportAndToTheGivenRectangles)
 {
@@ -160,7 +118,7 @@ TEST_P(TexelMappingTest, ScreenQuadMapsTexelsOneToOneWithModulateAndAlphaTest)
                 t |= 0xFF000000;
             }
             const std::uint32_t expected = (t >> 24) < 0x80 ? kBackground : (t & diffuse);
-            ExpectColourNear(Pixel(pixels, 8 + x, 8 + y), expected, "texel");
+            EXPECT_TRUE(ColourNear(Pixel(pixels, 8 + x, 8 + y), expected)) << "texel";
         }
     }
     for (auto [x, y] : {std::pair{7, 8}, {12, 8}, {8, 7}, {8, 12}}) {
@@ -188,12 +146,12 @@ class BlendTest : public PixelTest, public ::testing::WithParamInterface<BlendCa
 TEST_P(BlendTest, BlendsTheQuadWithTheBackBuffer)
 {
     const BlendCase& c = GetParam();
-    UseDiffuseOnly(device);
+    UseDiffuseOnly();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, c.source);
     device->SetRenderState(D3DRS_DESTBLEND, c.destination);
     DrawScreenQuad(4, 4, 8, 8, c.colour);
-    ExpectColourNear(Pixel(Pixels(), 6, 6), c.expected, c.name);
+    EXPECT_TRUE(ColourNear(Pixel(Pixels(), 6, 6), c.expected)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +176,7 @@ class DepthTest : public PixelTest, public ::testing::WithParamInterface<DepthCa
 TEST_P(DepthTest, FarQuadAfterNearQuad)
 {
     const DepthCase& c = GetParam();
-    UseDiffuseOnly(device);
+    UseDiffuseOnly();
     device->SetRenderState(D3DRS_ZENABLE, c.zEnable);
     device->SetRenderState(D3DRS_ZWRITEENABLE, c.zWriteForNear);
     DrawScreenQuad(4, 4, 8, 8, 0xFFFF0000, 0.3f);
@@ -235,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(States, DepthTest,
 
 TEST_F(PixelTest, ViewportSmallerThanTheTargetDrawsOnlyInsideIt)
 {
-    UseDiffuseOnly(device);
+    UseDiffuseOnly();
     D3DVIEWPORT9 viewport{16, 12, 16, 12, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
     // A quad twice the size of clip space, identity transforms.
@@ -268,7 +226,7 @@ class CullTest : public PixelTest, public ::testing::WithParamInterface<CullCase
 TEST_P(CullTest, CullModeKeepsTheRightWinding)
 {
     const CullCase& c = GetParam();
-    UseDiffuseOnly(device);
+    UseDiffuseOnly();
     device->SetRenderState(D3DRS_CULLMODE, c.cull);
     const D3DCOLOR colour = 0xFFFFFFFF;
     if (c.pretransformed) {
@@ -277,8 +235,7 @@ TEST_P(CullTest, CullModeKeepsTheRightWinding)
         std::swap(counter[1], counter[2]);
         std::swap(counter[4], counter[5]);
         clockwise.insert(clockwise.end(), counter.begin(), counter.end());
-        Draw(Buffer(clockwise.data(), UINT(clockwise.size() * sizeof(ScreenVertex))), kScreenFvf,
-             sizeof(ScreenVertex), D3DPT_TRIANGLELIST, 4);
+        DrawScreen(clockwise, D3DPT_TRIANGLELIST, 4);
     } else {
         // Identity transforms: clip space x right, y up. Left quad clockwise
         // as seen on screen, right quad counter-clockwise.
@@ -322,7 +279,7 @@ class PointSpriteTest : public PixelTest, public ::testing::WithParamInterface<S
 TEST_P(PointSpriteTest, SpriteWidthFollowsThePointScaleFormula)
 {
     const SpriteCase& c = GetParam();
-    UseDiffuseOnly(device);
+    UseDiffuseOnly();
     const D3DMATRIX identity = Identity();
     const D3DMATRIX projection = Perspective(1.0f, 100.0f);
     device->SetTransform(D3DTS_WORLD, &identity);
@@ -330,13 +287,13 @@ TEST_P(PointSpriteTest, SpriteWidthFollowsThePointScaleFormula)
     device->SetTransform(D3DTS_PROJECTION, &projection);
     device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
     device->SetRenderState(D3DRS_POINTSCALEENABLE, c.scale);
-    device->SetRenderState(D3DRS_POINTSIZE, Bits(c.size));
-    device->SetRenderState(D3DRS_POINTSIZE_MIN, Bits(0.0f));
-    device->SetRenderState(D3DRS_POINTSCALE_A, Bits(0.0f));
-    device->SetRenderState(D3DRS_POINTSCALE_B, Bits(0.0f));
-    device->SetRenderState(D3DRS_POINTSCALE_C, Bits(1.0f));
+    device->SetRenderState(D3DRS_POINTSIZE, FloatDword(c.size));
+    device->SetRenderState(D3DRS_POINTSIZE_MIN, FloatDword(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_A, FloatDword(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_B, FloatDword(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_C, FloatDword(1.0f));
     if (c.maxSize > 0) {
-        device->SetRenderState(D3DRS_POINTSIZE_MAX, Bits(c.maxSize));
+        device->SetRenderState(D3DRS_POINTSIZE_MAX, FloatDword(c.maxSize));
     }
     const Vertex point{c.x, 0.0f, c.z, 0xFFFFFFFF};
     Draw(Buffer(&point, sizeof point), kVertexFvf, sizeof(Vertex), D3DPT_POINTLIST, 1);
@@ -375,7 +332,7 @@ TEST_F(PixelTest, SpriteTextureCoordinatesStartAtTheTopLeft)
     texture->UnlockRect(0);
     device->SetTexture(0, texture);
     device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
-    device->SetRenderState(D3DRS_POINTSIZE, Bits(8.0f));
+    device->SetRenderState(D3DRS_POINTSIZE, FloatDword(8.0f));
     const ScreenVertex point{32, 24, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
     Draw(Buffer(&point, sizeof point), kScreenFvf, sizeof point, D3DPT_POINTLIST, 1);
     const auto pixels = Pixels();
@@ -385,7 +342,7 @@ TEST_F(PixelTest, SpriteTextureCoordinatesStartAtTheTopLeft)
 
 TEST_F(PixelTest, DiscardAndNoOverwriteKeepEarlierDrawsOfTheFrame)
 {
-    UseDiffuseOnly(device);
+    UseDiffuseOnly();
     IDirect3DVertexBuffer9* buffer = nullptr;
     const UINT segment = 6 * sizeof(ScreenVertex);
     ASSERT_EQ(device->CreateVertexBuffer(4 * segment, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS, 0,

@@ -56,7 +56,7 @@ TEST_P(TextureLockTest, FillsExactlyTheLockedRectangle)
     }
     UseTextureOnly();
     device->SetTexture(0, texture);
-    DrawQuad(8, 8, 8, 8, 0xFFFFFFFF);
+    DrawScreenQuad(8, 8, 8, 8, 0xFFFFFFFF);
     const auto pixels = Pixels();
     for (LONG y = 0; y < 8; ++y) {
         for (LONG x = 0; x < 8; ++x) {

@@ -28,12 +28,7 @@ protected:
     }
 
     // A 4 x 4 quad at column x of the top row.
-    void DrawQuad(float x, D3DCOLOR colour = kQuad)
-    {
-        const auto quad = ScreenQuad(x, 2, 4, 4, colour);
-        Draw(Buffer(quad.data(), UINT(quad.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex),
-             D3DPT_TRIANGLELIST, 2);
-    }
+    void DrawQuad(float x, D3DCOLOR colour = kQuad) { DrawScreenQuad(x, 2, 4, 4, colour); }
 
     std::uint32_t At(float x) { return Pixel(Pixels(), UINT(x) + 1, 3); }
 
@@ -55,13 +50,9 @@ protected:
 TEST_F(StateTest, DefaultStatesDrawTheDiffuseColourWithTheDepthTestOn)
 {
     DrawQuad(0, 0xFFFF0000);
-    const auto farQuad = ScreenQuad(0, 2, 4, 4, 0xFF00FF00, 0.9f);
-    const auto nearQuad = ScreenQuad(8, 2, 4, 4, 0xFF0000FF, 0.1f);
-    Draw(Buffer(farQuad.data(), UINT(farQuad.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex),
-         D3DPT_TRIANGLELIST, 2);
+    DrawScreenQuad(0, 2, 4, 4, 0xFF00FF00, 0.9f);
     DrawQuad(8, 0xFFFFFF00);  // z 0.5, then the near quad over it
-    Draw(Buffer(nearQuad.data(), UINT(nearQuad.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex),
-         D3DPT_TRIANGLELIST, 2);
+    DrawScreenQuad(8, 2, 4, 4, 0xFF0000FF, 0.1f);
     const auto pixels = Pixels();
     EXPECT_EQ(Pixel(pixels, 1, 3), 0xFFFF0000u);  // the far quad lost the depth test
     EXPECT_EQ(Pixel(pixels, 9, 3), 0xFF0000FFu);  // the near quad won it
@@ -75,9 +66,7 @@ TEST_F(DeviceTest, NewDeviceHasTheDocumentedDefaultStates)
     ASSERT_EQ(device->Release(), 0u);
     device = nullptr;
     D3DPRESENT_PARAMETERS p = Parameters(window);
-    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &p, &device),
-              D3D_OK);
+    ASSERT_EQ(CreateDevice(p), D3D_OK);
     const auto* ours = dynamic_cast<platform::d3d9::Device*>(device);
     ASSERT_NE(ours, nullptr);
     const platform::d3d9::DeviceStates& states = ours->States();

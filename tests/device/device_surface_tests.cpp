@@ -57,10 +57,7 @@ protected:
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhole, 1.0f, 0), D3D_OK);
         const D3DRECT corner{kCornerRect.left, kCornerRect.top, kCornerRect.right, kCornerRect.bottom};
         ASSERT_EQ(device->Clear(1, &corner, D3DCLEAR_TARGET, kCorner, 1.0f, 0), D3D_OK);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        UseDiffuseOnly();
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
         const auto quad = ScreenQuad(float(kQuadRect.left), float(kQuadRect.top),
                                      float(kQuadRect.right - kQuadRect.left),

@@ -4,7 +4,6 @@
 #include "device_test_support.h"
 
 #include "platform/portable/d3d9/readback.h"
-#include "platform/portable/seams.h"
 #include "platform/desktop/window/native_window.h"
 
 #include <SDL.h>
@@ -19,23 +18,18 @@ constexpr D3DCOLOR kWhole = 0xFF204080;
 constexpr D3DCOLOR kCorner = 0x80FF8000;  // alpha kept in A8R8G8B8
 
 // Whole back buffer in one colour, its top-left 8 x 4 pixels in another.
-void ExpectClearsReadTopDown(IDirect3DDevice9* device, UINT width, UINT height, bool alphaKept)
+void ExpectClearsReadTopDown(IDirect3DDevice9* device, bool alphaKept)
 {
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhole, 1.0f, 0), D3D_OK);
     const D3DRECT corner{0, 0, 8, 4};
     ASSERT_EQ(device->Clear(1, &corner, D3DCLEAR_TARGET, kCorner, 1.0f, 0), D3D_OK);
-    std::vector<std::uint32_t> pixels;
-    UINT w = 0;
-    UINT h = 0;
-    ASSERT_TRUE(platform::d3d9::ReadBackBuffer(device, pixels, &w, &h));
-    ASSERT_EQ(w, width);
-    ASSERT_EQ(h, height);
+    const std::vector<std::uint32_t> pixels = ReadBack(device);
     const std::uint32_t mask = alphaKept ? 0xFFFFFFFFu : 0x00FFFFFFu;
     EXPECT_EQ(pixels[0] & mask, kCorner & mask);
-    EXPECT_EQ(pixels[3 * w + 7] & mask, kCorner & mask);
-    EXPECT_EQ(pixels[4 * w] & mask, kWhole & mask);
+    EXPECT_EQ(pixels[3 * kWidth + 7] & mask, kCorner & mask);
+    EXPECT_EQ(pixels[4 * kWidth] & mask, kWhole & mask);
     EXPECT_EQ(pixels[8] & mask, kWhole & mask);
-    EXPECT_EQ(pixels[std::size_t(h) * w - 1] & mask, kWhole & mask);
+    EXPECT_EQ(pixels[std::size_t(kHeight) * kWidth - 1] & mask, kWhole & mask);
 }
 
 struct TargetCase {
@@ -49,28 +43,16 @@ struct TargetCase {
     bool intoWindow;
 };
 
-class DeviceTargetTest : public ::testing::TestWithParam<TargetCase> {
+class DeviceTargetTest : public WindowTest, public ::testing::WithParamInterface<TargetCase> {
 protected:
+    void SetUp() override {}  // the window is made by the test, after its attributes
     void TearDown() override
     {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (direct3d) {
-            direct3d->Release();
-        }
-        if (window) {
-            DestroyWindow(window);
-        }
-        platform::seams::ResetWindowSystem();
+        WindowTest::TearDown();
         // What the window room asks for; the next window gets it again.
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     }
-
-    HWND window = nullptr;
-    IDirect3D9* direct3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
 };
 
 TEST_P(DeviceTargetTest, DrawsIntoTheWindowOnlyWhenItCanHoldTheBackBuffer)
@@ -79,18 +61,13 @@ TEST_P(DeviceTargetTest, DrawsIntoTheWindowOnlyWhenItCanHoldTheBackBuffer)
     ASSERT_TRUE(platform::window::EnsureVideo());
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, c.alphaBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, c.stencilBits);
-    window = CreateTestWindow(int(kWidth) + c.windowExtra, int(kHeight) + c.windowExtra);
-    ASSERT_NE(window, nullptr);
-    direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3d, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open(int(kWidth) + c.windowExtra, int(kHeight) + c.windowExtra));
     D3DPRESENT_PARAMETERS p = Parameters(window, c.depth);
     p.BackBufferFormat = c.backBuffer;
     p.EnableAutoDepthStencil = c.depth != D3DFMT_UNKNOWN;
-    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-              D3D_OK);
+    ASSERT_EQ(CreateDevice(p), D3D_OK);
     EXPECT_EQ(platform::d3d9::DrawsIntoWindow(device), c.intoWindow);
-    ExpectClearsReadTopDown(device, kWidth, kHeight, c.backBuffer == D3DFMT_A8R8G8B8);
+    ExpectClearsReadTopDown(device, c.backBuffer == D3DFMT_A8R8G8B8);
     if (p.EnableAutoDepthStencil) {
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
     }
@@ -133,7 +110,7 @@ TEST_F(DeviceTest, PresentFollowsTheWindowSize)
         SDL_SetWindowSize(native, step.width, step.height);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         EXPECT_EQ(platform::d3d9::DrawsIntoWindow(device), step.intoWindow) << step.width << "x" << step.height;
-        ExpectClearsReadTopDown(device, kWidth, kHeight, true);
+        ExpectClearsReadTopDown(device, true);
     }
 }
 

@@ -43,27 +43,21 @@ HWND CreateTestWindow(int width, int height)
     return platform::testing::CreatePlainWindow("DeviceTests", width, height);
 }
 
-void DeviceTest::SetUp()
+void WindowTest::Open(int width, int height)
 {
-    window = CreateTestWindow();
+    window = CreateTestWindow(width, height);
     ASSERT_NE(window, nullptr);
     direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(direct3d, nullptr);
-    D3DPRESENT_PARAMETERS p = Parameters(window);
-    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-              D3D_OK);
-    ASSERT_NE(device, nullptr);
-    // A run must exercise the target it is named for.
-    ASSERT_EQ(platform::d3d9::DrawsIntoWindow(device), !FramebufferObjectRun());
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
 }
 
-void DeviceTest::TearDown()
+HRESULT WindowTest::CreateDevice(D3DPRESENT_PARAMETERS& p, DWORD flags)
 {
-    for (IUnknown* resource : resources) {
-        resource->Release();
-    }
+    return direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags, &p, &device);
+}
+
+void WindowTest::TearDown()
+{
     if (device) {
         EXPECT_EQ(device->Release(), 0u);
     }
@@ -76,7 +70,26 @@ void DeviceTest::TearDown()
     platform::seams::ResetWindowSystem();
 }
 
-std::vector<std::uint32_t> DeviceTest::Pixels()
+void DeviceTest::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    ASSERT_EQ(CreateDevice(p), D3D_OK);
+    ASSERT_NE(device, nullptr);
+    // A run must exercise the target it is named for.
+    ASSERT_EQ(platform::d3d9::DrawsIntoWindow(device), !FramebufferObjectRun());
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+}
+
+void DeviceTest::TearDown()
+{
+    for (IUnknown* resource : resources) {
+        resource->Release();
+    }
+    WindowTest::TearDown();
+}
+
+std::vector<std::uint32_t> ReadBack(IDirect3DDevice9* device)
 {
     std::vector<std::uint32_t> pixels;
     UINT w = 0;
@@ -123,6 +136,41 @@ std::vector<ScreenVertex> DeviceTest::ScreenQuad(float x, float y, float w, floa
     // Two clockwise triangles, as the text drawing makes them.
     return {{l, b, z, 1, colour, 0, 1}, {l, t, z, 1, colour, 0, 0}, {r, b, z, 1, colour, 1, 1},
             {r, t, z, 1, colour, 1, 0}, {r, b, z, 1, colour, 1, 1}, {l, t, z, 1, colour, 0, 0}};
+}
+
+void DeviceTest::DrawScreen(const std::vector<ScreenVertex>& vertices, D3DPRIMITIVETYPE type, UINT count)
+{
+    Draw(Buffer(vertices.data(), UINT(vertices.size() * sizeof(ScreenVertex))), kScreenFvf, sizeof(ScreenVertex), type,
+         count);
+}
+
+void DeviceTest::DrawScreenQuad(float x, float y, float w, float h, D3DCOLOR colour, float z)
+{
+    DrawScreen(ScreenQuad(x, y, w, h, colour, z), D3DPT_TRIANGLELIST, 2);
+}
+
+void DeviceTest::UseDiffuseOnly()
+{
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+}
+
+void DeviceTest::UseTextureOnly()
+{
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+}
+
+void CoverageTest::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(DeviceTest::SetUp());
+    UseDiffuseOnly();
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
 }
 
 }  // namespace device_tests

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace device_tests {
@@ -44,14 +46,43 @@ struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 constexpr DWORD kVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// The device's back buffer of kWidth x kHeight, ARGB rows top-down.
+std::vector<std::uint32_t> ReadBack(IDirect3DDevice9* device);
+
+// A float render state's value: the float's bits.
+inline DWORD FloatDword(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// A window (see CreateTestWindow) and Direct3D, for tests that create the
+// device themselves into `device`. TearDown releases the device, expecting
+// that to be its last reference, then Direct3D and the window.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override;
+
+    // Makes the window, of the size CreateTestWindow gives, and Direct3D.
+    void Open(int width = 0, int height = 0);
+    // Creates `device` on the window.
+    HRESULT CreateDevice(D3DPRESENT_PARAMETERS& p, DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING);
+
+    HWND window = nullptr;
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+};
+
 // A window with a device whose lighting is off (as the system draws).
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public WindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // The back buffer, ARGB rows top-down.
-    std::vector<std::uint32_t> Pixels();
+    std::vector<std::uint32_t> Pixels() { return ReadBack(device); }
     std::uint32_t Pixel(const std::vector<std::uint32_t>& pixels, UINT x, UINT y) const
     {
         return pixels[std::size_t(y) * kWidth + x];
@@ -62,11 +93,36 @@ protected:
     void Draw(IDirect3DVertexBuffer9* buffer, DWORD fvf, UINT stride, D3DPRIMITIVETYPE type, UINT count);
     // An axis-aligned quad of screen vertices with Direct3D's -0.5 offsets.
     std::vector<ScreenVertex> ScreenQuad(float x, float y, float w, float h, D3DCOLOR colour, float z = 0.5f);
+    // Draws screen vertices from a new buffer inside a scene.
+    void DrawScreen(const std::vector<ScreenVertex>& vertices, D3DPRIMITIVETYPE type, UINT count);
+    void DrawScreenQuad(float x, float y, float w, float h, D3DCOLOR colour, float z = 0.5f);
 
-    HWND window = nullptr;
-    IDirect3D9* direct3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
+    // Stage 0 passes the vertex colour and alpha, whatever texture is bound.
+    void UseDiffuseOnly();
+    // Stage 0 passes the texel, alpha included.
+    void UseTextureOnly();
+
     std::vector<IUnknown*> resources;
 };
+
+// A black back buffer, no depth test and stage 0 passing the vertex colour:
+// what a draw covers is what is not black (fill_rule::Covered).
+class CoverageTest : public DeviceTest {
+protected:
+    void SetUp() override;
+};
+
+// A row of CheckDeviceFormat's answers for the display format the program
+// uses. The test is in device_creation_tests.cpp; each table instantiates it.
+struct FormatCheck {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const FormatCheck& c) { return out << c.name; }
+    DWORD usage;
+    D3DRESOURCETYPE type;
+    D3DFORMAT format;
+    HRESULT expected;
+};
+
+class CheckDeviceFormatTest : public ::testing::TestWithParam<FormatCheck> {};
 
 }  // namespace device_tests

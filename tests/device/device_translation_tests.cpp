@@ -86,7 +86,7 @@ TEST_P(BlendFormulaTest, MatchesTheDocumentedFormula)
     ASSERT_EQ(device->SetRenderState(D3DRS_SRCBLEND, c.source), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_DESTBLEND, c.destination), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_BLENDOP, c.op), D3D_OK);
-    DrawQuad(4, 4, 8, 8, kBlendSource);
+    DrawScreenQuad(4, 4, 8, 8, kBlendSource);
     EXPECT_TRUE(ColourNear(Pixel(Pixels(), 6, 6), Blended(c.source, c.destination, c.op, kBlendSource,
                                                            kBlendDestination), 2));
 }
@@ -161,11 +161,11 @@ TEST_P(DepthFuncTest, PassesWhereTheNewDepthComparesWithTheStoredOne)
 {
     const CompareRow& c = GetParam();
     UseDiffuseOnly();
-    DrawQuad(0, 0, 48, 8, 0xFF0000FF, 0.5f);
+    DrawScreenQuad(0, 0, 48, 8, 0xFF0000FF, 0.5f);
     ASSERT_EQ(device->SetRenderState(D3DRS_ZFUNC, c.func), D3D_OK);
     const int depths[3] = {30, 50, 70};  // hundredths
     for (int i = 0; i < 3; ++i) {
-        DrawQuad(float(16 * i), 0, 8, 8, 0xFFFFFF00, depths[i] / 100.0f);
+        DrawScreenQuad(float(16 * i), 0, 8, 8, 0xFFFFFF00, depths[i] / 100.0f);
     }
     const auto pixels = Pixels();
     for (int i = 0; i < 3; ++i) {
@@ -188,7 +188,7 @@ TEST_P(AlphaFuncTest, PassesWhereTheAlphaComparesWithTheReference)
     ASSERT_EQ(device->SetRenderState(D3DRS_ALPHAFUNC, c.func), D3D_OK);
     const int alphas[3] = {0x7F, 0x80, 0x81};
     for (int i = 0; i < 3; ++i) {
-        DrawQuad(float(16 * i), 0, 8, 8, Argb(alphas[i], 0xFF, 0xFF, 0));
+        DrawScreenQuad(float(16 * i), 0, 8, 8, Argb(alphas[i], 0xFF, 0xFF, 0));
     }
     const auto pixels = Pixels();
     for (int i = 0; i < 3; ++i) {
@@ -321,7 +321,7 @@ TEST_P(MipFilterTest, PicksTheLevelsOfTheScale)
     UseTextureOnly();
     device->SetTexture(0, texture);
     ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter), D3D_OK);
-    DrawQuad(8, 8, float(c.pixels), float(c.pixels), 0xFFFFFFFF);
+    DrawScreenQuad(8, 8, float(c.pixels), float(c.pixels), 0xFFFFFFFF);
     EXPECT_TRUE(ColourNear(Pixel(Pixels(), 8, 8), c.expected, 12)) << c.name;
 }
 
@@ -506,7 +506,7 @@ TEST_P(StageTest, ResultFollowsTheOperationOfItsArguments)
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.alphaArg2), D3D_OK);
-    DrawQuad(4, 4, 8, 8, kDiffuse);
+    DrawScreenQuad(4, 4, 8, 8, kDiffuse);
 
     int out[4];
     const Rgba c1 = Argument(c.colorArg1);
@@ -560,7 +560,7 @@ TEST_F(LayerTest, DisabledStageZeroPassesTheDiffuseColourAndAlpha)
 {
     device->SetTexture(0, SolidTexture(kTexel));
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE), D3D_OK);
-    DrawQuad(4, 4, 8, 8, kDiffuse);
+    DrawScreenQuad(4, 4, 8, 8, kDiffuse);
     EXPECT_TRUE(ColourNear(Pixel(Pixels(), 6, 6), kDiffuse, 1));
 }
 
@@ -569,7 +569,7 @@ TEST_F(LayerTest, StageWithoutATextureReadsOpaqueWhite)
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE), D3D_OK);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    DrawQuad(4, 4, 8, 8, kDiffuse);
+    DrawScreenQuad(4, 4, 8, 8, kDiffuse);
     EXPECT_TRUE(ColourNear(Pixel(Pixels(), 6, 6), kDiffuse, 1));
 }
 
@@ -686,7 +686,7 @@ TEST_P(TexelFormatTest, EachTexelReadsAsItsChannelsExpanded)
     texture->UnlockRect(0);
     UseTextureOnly();
     device->SetTexture(0, texture);
-    DrawQuad(8, 8, 4, 1, 0xFFFFFFFF);
+    DrawScreenQuad(8, 8, 4, 1, 0xFFFFFFFF);
     const auto pixels = Pixels();
     for (int x = 0; x < 4; ++x) {
         std::uint32_t raw = 0;

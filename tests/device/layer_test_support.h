@@ -56,13 +56,6 @@ inline ::testing::AssertionResult ColourNear(std::uint32_t actual, std::uint32_t
     return ::testing::AssertionSuccess();
 }
 
-inline DWORD FloatDword(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // gtest's name of a table row.
 template <class Case>
 std::string RowName(const ::testing::TestParamInfo<Case>& info)
@@ -70,33 +63,16 @@ std::string RowName(const ::testing::TestParamInfo<Case>& info)
     return std::string(info.param.name);
 }
 
+// What LayerTest clears the back buffer to.
+constexpr D3DCOLOR kBackground = 0xFF102030;
+
 class LayerTest : public DeviceTest {
 protected:
-    static constexpr D3DCOLOR kBackground = 0xFF102030;
-
     void SetUp() override
     {
         DeviceTest::SetUp();
         ASSERT_NE(device, nullptr);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
-    }
-
-    // Stage 0 passes the vertex colour and alpha.
-    void UseDiffuseOnly()
-    {
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    }
-
-    // Stage 0 passes the texel, alpha included.
-    void UseTextureOnly()
-    {
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     }
 
     // A screen quad whose texture coordinates run from (u0, v0) to (u1, v1).
@@ -109,18 +85,6 @@ protected:
             v.v = v.v == 0 ? v0 : v1;
         }
         return quad;
-    }
-
-    // Draws screen vertices from a new buffer inside a scene.
-    void DrawScreen(const std::vector<ScreenVertex>& vertices, D3DPRIMITIVETYPE type, UINT count)
-    {
-        Draw(Buffer(vertices.data(), UINT(vertices.size() * sizeof(ScreenVertex))), kScreenFvf,
-             sizeof(ScreenVertex), type, count);
-    }
-
-    void DrawQuad(float x, float y, float w, float h, D3DCOLOR colour, float z = 0.5f)
-    {
-        DrawScreen(Quad(x, y, w, h, colour, 0, 0, 1, 1, z), D3DPT_TRIANGLELIST, 2);
     }
 
     // A texture (released by TearDown) of one level per entry, each level's
