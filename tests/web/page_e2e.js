@@ -261,6 +261,13 @@ const kProvokesGlErrors = ['DeviceTest.ResourcesAreCreatedDespiteEarlierUnrelate
 // Fewer passing than this means the page ran only part of the tables.
 const kDeviceTestsMinimum = 290;
 
+// What Firefox says on its standard error about what a case does on purpose,
+// each pattern excusing one line: the lost case loses the context twice, and
+// kProvokesGlErrors makes its two errors twice.
+const kLossNote = /, line \d+: WebGL context was lost\.$/;
+const kProvoked = [/WebGL warning: enable\/disable: Bad `cap`: 0xffff$/, /WebGL warning: viewport: `width` must be non-negative\.$/];
+const kExcusedComplaints = { lost: [kLossNote, kLossNote], device: [...kProvoked, ...kProvoked] };
+
 const cases = {
   fill: (page, messages) => fillRule(page, messages, 'window'),
   fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
@@ -466,9 +473,11 @@ async function main() {
     // Firefox's WebGL warnings and the page's errors reach only its standard
     // error, all of it once the browser has closed.
     await close();
-    // Firefox notes each loss, which the lost case makes itself.
-    const complaints = session.complaints(origin, mark)
-      .filter(text => !(name === 'lost' && /, line \d+: WebGL context was lost\.$/.test(text)));
+    const excused = kExcusedComplaints[name.replace(/_stretched$/, '')] || [];
+    const complaints = session.complaints(origin, mark).filter(text => {
+      const at = excused.findIndex(pattern => pattern.test(text));
+      return at < 0 || !excused.splice(at, 1);
+    });
     check(complaints.length === 0, `${session.name} complained on its standard error:\n  ${complaints.join('\n  ')}`);
     console.log(`PASS: ${name} (${session.name})`);
     return 0;
