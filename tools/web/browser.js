@@ -97,10 +97,10 @@ function browserName(name) {
 // Firefox says the page's WebGL warnings and its scripts' errors only on its
 // own standard error, as "JavaScript error: SOURCE, line N: TEXT" (warnings
 // likewise); a WebGL warning has no source. Kept: those from the page's
-// origin and those without a source. Left out, as Firefox's own (seen just
-// the same with about:blank open): the errors of its own scripts
-// (resource://, chrome://), and lines of no such form (headless mode, the
-// BiDi address, GLib, Gdk, Mesa, the compositor).
+// origin and those without a source. Left out, as Firefox's own: the errors
+// of its own scripts (resource://, chrome://; two of them come with
+// about:blank alone), and lines of no such form (the headless-mode notice,
+// the BiDi address; GLib, Gdk, Mesa or the compositor would be such too).
 const kFirefoxMessage = /^JavaScript (error|warning): (.*?), line \d+: /;
 // Page-origin lines that are no fault of the page:
 const kFirefoxExpected = [
