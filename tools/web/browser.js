@@ -111,13 +111,14 @@ const kFirefoxExpected = [
 ];
 
 // Reads Firefox's standard error line by line; an entry goes on over the
-// lines that follow it indented or as "* " items (WebGL's reasons).
+// lines that follow it indented, as "* " items (WebGL's reasons) or as
+// frames of a stack (FUNCTION@URL:LINE:COLUMN).
 // `ended` resolves once every Firefox process has let go of the pipe.
 function firefoxLog(child) {
   const entries = [];
   let partial = '';
   const add = line => {
-    if (/^(\s|\* )/.test(line) && entries.length) entries[entries.length - 1] += '\n' + line;
+    if (/^(\s|\* |\S*@\S+$)/.test(line) && entries.length) entries[entries.length - 1] += '\n' + line;
     else if (line) entries.push(line);
   };
   child.stderr.setEncoding('utf8');
@@ -156,16 +157,25 @@ async function launch({ width = 800, height = 640, browser: name } = {}) {
       defaultViewport: { width, height },
     });
     const { entries, ended } = firefoxLog(browser.process());
-    const complaints = (origin, since = 0) => entries.slice(since).filter(entry => {
+    // Closing a page stops the script it runs (the program's frame, most of
+    // the time), which Firefox reports as the page's warning: no complaint
+    // once the close has begun.
+    let closedAt = Infinity;
+    const incomplete = [];
+    const stoppedByClose = (entry, at) => at >= closedAt && /^JavaScript warning: .*: Script terminated by timeout at:/.test(entry);
+    const complaints = (origin, since = 0) => entries.map((entry, at) => [entry, at]).slice(since).filter(([entry, at]) => {
       const message = kFirefoxMessage.exec(entry);
       return message && (message[2] === '' || message[2].startsWith(origin + '/')) &&
-             !kFirefoxExpected.some(expected => expected.test(entry));
-    });
+             !kFirefoxExpected.some(expected => expected.test(entry)) && !stoppedByClose(entry, at);
+    }).map(([entry]) => entry).concat(incomplete);
     let closing;
     const close = () => (closing ??= (async () => {
+      closedAt = entries.length;
       await browser.close().catch(() => {});
       // Puppeteer removes the profile; the pipe closes with the last process.
-      await Promise.race([ended, new Promise(resolve => setTimeout(resolve, 10000).unref())]);
+      const waited = await Promise.race([ended.then(() => true),
+                                         new Promise(resolve => setTimeout(resolve, 30000, false).unref())]);
+      if (!waited) incomplete.push('Firefox\'s standard error stayed open 30 s after it was closed: lines may be missing');
     })());
     return { browser, close, name: which, mark: () => entries.length, complaints, stderr: entries };
   }
