@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The page beside the native program, in one run on this machine: frames per
-# second of the demo in headless Chromium (WebGL2 on SwiftShader) for each
+# second of the demo in headless Chromium (WebGL2 on SwiftShader), or with
+# BROWSER=firefox in Firefox ESR (WebGL2 on Mesa llvmpipe), for each
 # way the message loop can give the browser its turn, the page's time from
 # the start of loading to its first frame, and the native demo's frames per
 # second under Xvfb (bench/demo/demo_probe, Mesa llvmpipe).

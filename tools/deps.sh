@@ -15,7 +15,9 @@ run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev 
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
 # googletest: its sources, built with emcc for the device tests in the page.
-web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick python3 libstb-dev googletest)
+# firefox-esr: the page checked in a second browser, its WebGL2 on Mesa, under Xvfb (xvfb).
+web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick python3 libstb-dev googletest
+  firefox-esr xvfb)
 # libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
 # DXVK's Direct3D 9 draws through in the frame comparison.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang

@@ -3,7 +3,8 @@
 # With no display it runs the demo under Xvfb for a few seconds, saves a
 # screenshot, presses Escape and says what it saw.
 #   run.sh web   builds the page (build-web/) and serves it on 127.0.0.1; with
-#                no display it shows the page in headless Chromium instead.
+#                no display it shows the page in headless Chromium instead, or
+#                in headless Firefox ESR under Xvfb with BROWSER=firefox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"

@@ -87,11 +87,12 @@ step "Fuzzing: 60 seconds per target" tools/fuzz.sh 60
 step "Soak: 30 seconds of the demo, resident memory may not grow by more than 4 MiB after 10 s" \
   tools/soak.sh build-test/Direct3D9App 30 4096
 
-echo "== Web build (Emscripten) and its page in headless Chromium"
+echo "== Web build (Emscripten) and its page in headless Chromium and Firefox ESR"
 tools/web/install.sh
 cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release \
   -DD3D9APP_CAPTURE=ON >/dev/null  # ON also where an older build directory has it off
 cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs \
   web_device_tests
 ctest --test-dir build-web --output-on-failure
-tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
+BROWSER=chromium tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
+BROWSER=firefox tools/web/compare_frames.sh build-test build-web build-web/frame-comparison

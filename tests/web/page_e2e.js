@@ -1,5 +1,7 @@
 // End-to-end checks of the web build in headless Chromium, one case a run:
 //   node page_e2e.js CASE BUILD_DIR
+// or in Firefox ESR, which draws WebGL only with an X display:
+//   BROWSER=firefox tools/with_xvfb.sh node page_e2e.js CASE BUILD_DIR
 // scene    sprites in all four quarters, the rate text drawn and changing, the
 //          world turning
 // camera   holding S flies away from the scene and W back toward it: the
@@ -267,6 +269,13 @@ const kProvokesGlErrors = ['DeviceTest.ResourcesAreCreatedDespiteEarlierUnrelate
 // Fewer passing than this means the page ran only part of the tables.
 const kDeviceTestsMinimum = 290;
 
+// What Firefox says on its standard error about what a case does on purpose,
+// each pattern excusing one line: the lost case loses the context twice, and
+// kProvokesGlErrors makes its two errors twice.
+const kLossNote = /, line \d+: WebGL context was lost\.$/;
+const kProvoked = [/WebGL warning: enable\/disable: Bad `cap`: 0xffff$/, /WebGL warning: viewport: `width` must be non-negative\.$/];
+const kExcusedComplaints = { lost: [kLossNote, kLossNote], device: [...kProvoked, ...kProvoked] };
+
 const cases = {
   fill: (page, messages) => fillRule(page, messages, 'window'),
   fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
@@ -519,19 +528,32 @@ async function main() {
   const query = { fill_stretched: '?arg=2', device: '?arg=window', device_stretched: '?arg=framebuffer' }[name] || '';
   const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
-  const { browser, close } = await launch();
+  // The browser: BROWSER (chromium or firefox; Firefox under an X display).
+  const session = await launch();
+  const { browser, close } = session;
   try {
-    const { page, console: messages } = await openPage(browser, `http://127.0.0.1:${port}/${query}`);
+    const origin = `http://127.0.0.1:${port}`;
+    const mark = session.mark();
+    const { page, console: messages } = await openPage(browser, `${origin}/${query}`);
     await cases[name](page, messages);
     // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
     // The device tests' page checks its console test by test (deviceTests).
     const errors = name.startsWith('device') ? [] : messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&
                                            !/GL Driver Message \(OpenGL, Performance/.test(text));
     check(errors.length === 0, `errors in the console:\n  ${errors.join('\n  ')}`);
-    console.log(`PASS: ${name}`);
+    // Firefox's WebGL warnings and the page's errors reach only its standard
+    // error, all of it once the browser has closed.
+    await close();
+    const excused = kExcusedComplaints[name.replace(/_stretched$/, '')] || [];
+    const complaints = session.complaints(origin, mark).filter(text => {
+      const at = excused.findIndex(pattern => pattern.test(text));
+      return at < 0 || !excused.splice(at, 1);
+    });
+    check(complaints.length === 0, `${session.name} complained on its standard error:\n  ${complaints.join('\n  ')}`);
+    console.log(`PASS: ${name} (${session.name})`);
     return 0;
   } catch (error) {
-    console.error(`FAIL: ${name}: ${error instanceof Failure ? error.message : error.stack}`);
+    console.error(`FAIL: ${name} (${session.name}): ${error instanceof Failure ? error.message : error.stack}`);
     return 1;
   } finally {
     await close();

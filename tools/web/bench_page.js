@@ -1,4 +1,5 @@
-// Measures the page in headless Chromium: time from the start of loading to
+// Measures the page in headless Chromium, or Firefox ESR with BROWSER=firefox
+// (under an X display): time from the start of loading to
 // the first presented frame, frames presented per second over a window, and
 // how long a screenshot then waits for the browser to show a new picture,
 // for each way the message loop can give the browser its turn.
@@ -37,7 +38,8 @@ async function main() {
   const rounds = Number(roundsText || 1);
   const chosen = turns.length ? turns : ['default', 'frame', 'message', 'timer'];
   const { server, port } = await serve(path.resolve(dir));
-  const { browser, close } = await launch();
+  const { browser, close, name } = await launch();
+  console.log(`browser: ${name}`);
   const loadAverage = () => require('fs').readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   try {
     const results = Object.fromEntries(chosen.map(turn => [turn, []]));

@@ -2,26 +2,41 @@
 # The web build's frame against the native one: the same scene, seed and time
 # step (tools/capture/frame_capture.cpp, the capture compared with Wine's
 # Direct3D 9 too; 200 frames of 25 ms, seed 1) captured natively (SDL's
-# offscreen driver, Mesa llvmpipe) and in headless Chromium (WebGL2 on
-# SwiftShader), then compared pixel by pixel (colour; alpha is left out).
+# offscreen driver, Mesa llvmpipe) and in the page, then compared pixel by
+# pixel (colour; alpha is left out). The page runs in headless Chromium
+# (WebGL2 on SwiftShader), or with BROWSER=firefox in Firefox ESR (WebGL2 on
+# Mesa llvmpipe, like the native build; under Xvfb where there is no display).
 #   compare_frames.sh NATIVE_BUILD WEB_BUILD OUT_DIR
-# Both builds must be configured. The limits: the counter's text is drawn by
-# two font engines (FreeType, Skia), so only its PSNR is held to 25 dB; the
-# scene must stay above 45 dB. Measured: scene 57 dB, at most 24 levels off
-# and only at the edges of sprites (the two rasterisers round sprite edges
-# differently); a swapped channel or a sprite of the wrong size lands far
-# below either limit.
+# Both builds must be configured. The counter's text is drawn by two font
+# engines, so only its PSNR is held to 25 dB (measured: Chromium 32 dB,
+# Firefox 33 dB). The scene's limit is each browser's own:
+# - Chromium: 45 dB. Measured 57 dB, at most 24 levels off and only at the
+#   edges of sprites (the two rasterisers round sprite edges differently).
+# - Firefox: 80 dB. Measured 95.5 dB: the same rasteriser, 99.998% of the
+#   pixels identical, the rest at most 2 levels off.
+# A swapped channel or a sprite of the wrong size lands far below either.
 set -euo pipefail
 native=$(readlink -f "$1")
 web=$(readlink -f "$2")
 out=$(mkdir -p "$3" && readlink -f "$3")
 root=$(cd "$(dirname "$0")/../.." && pwd)
+browser=${BROWSER:-chromium}
+case $browser in
+chromium) scene_limit=45 web_frame=web.bmp difference=difference.png ;;
+firefox) scene_limit=80 web_frame=web-firefox.bmp difference=difference-firefox.png ;;
+*) echo "compare_frames: unknown browser $browser (chromium or firefox)" >&2; exit 2 ;;
+esac
 
 cmake --build "$native" --target frame_capture >/dev/null
 cmake --build "$web" --target frame_capture >/dev/null
 "$root/tools/web/install.sh"
 (cd "$root" && SDL_VIDEODRIVER=offscreen "$native/tools/capture/frame_capture" "$out/native.bmp")
-node "$root/tools/web/capture_page.js" "$web" "$out/web.bmp"
-node "$root/tools/web/compare_frames.js" "$out/native.bmp" "$out/web.bmp" "$out/difference.png" \
-  counter:0,0,160,28:25 rest:45
+capture=(node "$root/tools/web/capture_page.js" "$web" "$out/$web_frame")
+if [[ $browser == firefox && -z ${DISPLAY:-} ]]; then
+  capture=("$root/tools/with_xvfb.sh" "${capture[@]}")
+fi
+BROWSER=$browser "${capture[@]}"
+echo "Native frame against the page's in $browser:"
+node "$root/tools/web/compare_frames.js" "$out/native.bmp" "$out/$web_frame" "$out/$difference" \
+  counter:0,0,160,28:25 "rest:$scene_limit"
 echo "Pictures and their difference: $out"

@@ -1,6 +1,8 @@
-// Serves a web build of the demo, or shows it in headless Chromium.
+// Serves a web build of the demo, or shows it in headless Chromium or
+// Firefox (BROWSER=firefox, under an X display).
 //   node run_page.js serve DIR [--open]        serve until interrupted; --open
-//       shows the page in the default browser
+//       shows the page in the browser BROWSER names (chromium or firefox),
+//       else in the default browser
 //   node run_page.js shot DIR SECONDS PNG      run it SECONDS after its first
 //       frame, save the page's 800 x 600 top-left as PNG, press Escape and
 //       report the exit code the page shows (exit status 0 only for code 0)
@@ -12,7 +14,9 @@ async function shot(dir, seconds, png) {
   const { server, port } = await serve(dir);
   const url = `http://127.0.0.1:${port}/`;
   console.log(`Serving ${dir} at ${url}`);
-  const { browser, close } = await launch();
+  const session = await launch();
+  const { browser, close } = session;
+  console.log(`Browser: ${session.name}`);
   try {
     const { page, console: messages } = await openPage(browser, url);
     await waitFor(page, () => Module.framesPresented > 0 || Module.exitCode !== undefined, 60000);
@@ -29,6 +33,9 @@ async function shot(dir, seconds, png) {
     console.log(`Page after Escape: ${status}`);
     const errors = messages.filter(text => /error|FAILED/i.test(text));
     if (errors.length) console.log('Console:\n  ' + errors.join('\n  '));
+    await close();
+    const complaints = session.complaints(`http://127.0.0.1:${port}`);
+    if (complaints.length) console.log(`${session.name} complained:\n  ` + complaints.join('\n  '));
     return code === 0 ? 0 : 1;
   } finally {
     await close();
@@ -43,7 +50,9 @@ async function main() {
     const url = `http://127.0.0.1:${port}/`;
     console.log(`Serving ${dir} at ${url} (Ctrl-C stops)`);
     if (rest.includes('--open')) {
-      require('child_process').spawn('xdg-open', [url], { stdio: 'ignore', detached: true }).unref();
+      const named = { chromium: process.env.CHROMIUM || 'chromium', firefox: process.env.FIREFOX || 'firefox-esr' };
+      const [program, args] = named[process.env.BROWSER] ? [named[process.env.BROWSER], [url]] : ['xdg-open', [url]];
+      require('child_process').spawn(program, args, { stdio: 'ignore', detached: true }).unref();
     }
     return;
   }

@@ -3,37 +3,13 @@
 // of both, pixels read out of either.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const { serve, launch } = require('../browser.js');
 const { installFloorRecorder } = require('./recorder.js');
 
-// Chromium through browser.js's launch(). Firefox through browser.js once
-// it knows it (asked with BROWSER=firefox and { browser: 'firefox' }; what
-// comes back is checked), else directly: Debian's firefox-esr, headless,
-// through WebDriver BiDi.
+// Either browser by name, through browser.js (Firefox needs an X display).
 async function launchBrowser(name) {
-  if (name === 'chromium') return launch();
-  process.env.BROWSER = name;
-  const launched = await launch({ browser: name }).catch(() => null);
-  if (launched && (await launched.browser.version()).toLowerCase().includes(name)) return launched;
-  if (launched) await launched.close();
-  if (name !== 'firefox') throw new Error(`no way to launch ${name}`);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'd3d9app-firefox-'));
-  const browser = await puppeteer.launch({
-    browser: 'firefox',
-    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
-    headless: true,
-    userDataDir: profile,
-    defaultViewport: { width: 800, height: 640 },
-    extraPrefsFirefox: { 'webgl.force-enabled': true },
-  });
-  const close = async () => {
-    await browser.close().catch(() => {});
-    fs.rmSync(profile, { recursive: true, force: true });
-  };
-  return { browser, close };
+  return launch({ browser: name });
 }
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
