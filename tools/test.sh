@@ -3,7 +3,7 @@
 # Windows builds, builds, runs the unit, pixel, end-to-end and frame
 # comparison tests, runs the Windows builds under Wine (the i686 one where
 # the machine runs 32-bit programs), hardens, then builds the web page and
-# checks it in headless Chromium.
+# checks it in headless Chromium and Firefox ESR.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -96,3 +96,4 @@ cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_fill_rul
 ctest --test-dir build-web --output-on-failure
 BROWSER=chromium tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
 BROWSER=firefox tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
+echo "Every test passed ($((SECONDS / 60)) min)."
