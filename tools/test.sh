@@ -94,6 +94,8 @@ cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_
 cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs \
   web_device_tests
 ctest --test-dir build-web --output-on-failure
-BROWSER=chromium tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
-BROWSER=firefox tools/web/compare_frames.sh build-test build-web build-web/frame-comparison
+# Against the native frame and DXVK's (which the capture tests above drew).
+dxvk_frame=build-test/tests/capture/dxvk-match/dxvk-1.bmp
+BROWSER=chromium tools/web/compare_frames.sh build-test build-web build-web/frame-comparison "$dxvk_frame"
+BROWSER=firefox tools/web/compare_frames.sh build-test build-web build-web/frame-comparison "$dxvk_frame"
 echo "Every test passed ($((SECONDS / 60)) min)."

@@ -6,7 +6,12 @@
 # pixel (colour; alpha is left out). The page runs in headless Chromium
 # (WebGL2 on SwiftShader), or with BROWSER=firefox in Firefox ESR (WebGL2 on
 # Mesa llvmpipe, like the native build; under Xvfb where there is no display).
-#   compare_frames.sh NATIVE_BUILD WEB_BUILD OUT_DIR
+#   compare_frames.sh NATIVE_BUILD WEB_BUILD OUT_DIR [DXVK_FRAME]
+# DXVK_FRAME: DXVK's Direct3D 9 drawing the same capture (the capture tests
+# leave it as NATIVE_BUILD/tests/capture/dxvk-match/dxvk-1.bmp); the page's
+# frame is then held to it too, with the same scene limit. Its counter is
+# Wine's GDI text, so that is held to 20 dB only (measured: Chromium 25.4 dB,
+# Firefox 24.0 dB).
 # Both builds must be configured. The counter's text is drawn by two font
 # engines, so only its PSNR is held to 25 dB (measured: Chromium 32 dB,
 # Firefox 33 dB). The scene's limit is each browser's own:
@@ -19,6 +24,11 @@ set -euo pipefail
 native=$(readlink -f "$1")
 web=$(readlink -f "$2")
 out=$(mkdir -p "$3" && readlink -f "$3")
+dxvk=${4:+$(readlink -f "$4")}
+if [[ -n $dxvk && ! -f $dxvk ]]; then
+  echo "compare_frames: no DXVK frame at $4" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 browser=${BROWSER:-chromium}
 case $browser in
@@ -39,4 +49,9 @@ BROWSER=$browser "${capture[@]}"
 echo "Native frame against the page's in $browser:"
 node "$root/tools/web/compare_frames.js" "$out/native.bmp" "$out/$web_frame" "$out/$difference" \
   counter:0,0,160,28:25 "rest:$scene_limit"
+if [[ -n $dxvk ]]; then
+  echo "DXVK's frame ($dxvk) against the page's in $browser:"
+  node "$root/tools/web/compare_frames.js" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" \
+    counter:0,0,160,28:20 "rest:$scene_limit"
+fi
 echo "Pictures and their difference: $out"
