@@ -15,6 +15,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { launch } = require('../browser.js');
 const floor = require('./floor.js');
 
 const kWindows = ['first window (as bench_page.js)', 'second window (settled)'];
@@ -26,7 +27,7 @@ async function main() {
   const frames = Number(process.env.FLOOR_FRAMES || 120);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd3d9app-floor-'));
   const { server, port } = await floor.serve(path.resolve(dir));
-  const { browser, close } = await floor.launchBrowser(name);
+  const { browser, close } = await launch({ browser: name });
   try {
     console.log(`${name} ${await browser.version()}; load average before: ${floor.loadAverage()}`);
     const { recording, dataBytes } = await floor.recordPage(browser, port, work, { setupFrames: 60, frames });

@@ -9,6 +9,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { launch } = require('../browser.js');
 const floor = require('./floor.js');
 
 async function main() {
@@ -21,7 +22,7 @@ async function main() {
   const readBack = [0, 11, 23];
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd3d9app-floor-'));
   const { server, port } = await floor.serve(path.resolve(dir));
-  const { browser, close } = await floor.launchBrowser(name);
+  const { browser, close } = await launch({ browser: name });
   let failed = 0;
   try {
     const recorded = await floor.recordPage(browser, port, work, { setupFrames: 10, frames, readBack });

@@ -4,13 +4,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve, launch } = require('../browser.js');
+const { serve } = require('../browser.js');
 const { installFloorRecorder } = require('./recorder.js');
-
-// Either browser by name, through browser.js (Firefox needs an X display).
-async function launchBrowser(name) {
-  return launch({ browser: name });
-}
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -291,6 +286,6 @@ function difference(a, b) {
 const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
 module.exports = {
-  serve, launchBrowser, recordPage, callsPerFrame, unchangingCalls, measurePage, measureReplay, replayPixels, difference,
+  serve, recordPage, callsPerFrame, unchangingCalls, measurePage, measureReplay, replayPixels, difference,
   loadAverage, processTimes, cpuPerFrame,
 };
