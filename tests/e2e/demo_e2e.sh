@@ -184,26 +184,45 @@ if [[ "$case_name" == nodisplay ]]; then
   exit 0
 fi
 
+# The one line and the status a lost display ends the program with, on X11
+# and on Wayland (wayland_e2e.sh).
+lost_line='^Lost the display: the connection to the (X server|Wayland compositor) ".*" broke\.$'
+lost_status=69
+
+# The program must have ended with lost_status and said so in one line, and
+# nothing else: no Xlib message, no death by SIGPIPE.
+check_display_lost() {
+  [[ $status -eq $lost_status ]] || fail "exit code $status after the display went away (want $lost_status); stderr: $(cat "$out/stderr")"
+  [[ $(wc -l <"$out/stderr") -eq 1 ]] && grep -Eq "$lost_line" "$out/stderr" ||
+    fail "stderr after the display went away was not the one line: [$(cat "$out/stderr")]"
+}
+
 if [[ "$case_name" == display_lost ]]; then
-  # The X server goes away under the running program: it must end, not hang.
-  # Our own server, killed by its process id: another Xvfb on the machine
-  # (a parallel test, another user) is none of our business.
-  exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
-  server=$!
-  read -r -t 10 number <&3 || fail "Xvfb did not start"
-  (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
-  pid=$!
-  DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
-    fail "no window named Direct3D9App appeared"
-  sleep 1
-  kill "$server"
-  wait_exit
-  # Leave no server behind for the next test to trip over.
-  for _ in $(seq 50); do
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
+  # The X server goes away under the running program: it must end, at once
+  # and the same way every time. Our own server, killed by its process id:
+  # another Xvfb on the machine (a parallel test, another user) is none of
+  # our business. Several rounds and moments, since the end is a race
+  # between a read that finds the connection closed and a write into it.
+  for delay in 0 0.3 1 0 0.3 1; do
+    exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
+    server=$!
+    read -r -t 10 number <&3 || fail "Xvfb did not start"
+    (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
+    pid=$!
+    DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
+      fail "no window named Direct3D9App appeared"
+    sleep "$delay"
+    kill "$server"
+    running_after="after its display went away"
+    wait_exit
+    # Leave no server behind for the next round or test to trip over.
+    for _ in $(seq 50); do
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    check_display_lost
+    echo "${delay} s after the window appeared: ended with $status and \"$(cat "$out/stderr")\""
   done
-  echo "the program ended with exit code $status after its display went away"
   echo "PASS: display_lost"
   exit 0
 fi
