@@ -5,12 +5,15 @@
 #   deps.sh test     everything the tests need, including the Windows cross build and the web build
 set -euo pipefail
 
+# On Wayland the window's title bar and close box are drawn by the program
+# (libdecor), which only recommends the plugin that draws them; SDL shows
+# its boxes there by running zenity, which nothing pulls in.
 # xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
 # core X fonts; without them no box appears. The X server only recommends
 # them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev)
+  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev libdecor-0-plugin-1-cairo zenity)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
@@ -19,9 +22,10 @@ run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev 
 web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick python3 libstb-dev googletest
   firefox-esr xvfb)
 # libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
-# DXVK's Direct3D 9 draws through in the frame comparison.
+# DXVK's Direct3D 9 draws through in the frame comparison. weston: the
+# Wayland runs; openbox: a window manager without a compositor.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
-  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers)
+  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers weston openbox)
 # Wine's 32-bit side, for the i686 package: its loader and libraries, and
 # OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a
 # recommendation of wine32, so --no-install-recommends leaves it out).

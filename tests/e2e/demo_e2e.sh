@@ -184,19 +184,6 @@ if [[ "$case_name" == nodisplay ]]; then
   exit 0
 fi
 
-# The one line and the status a lost display ends the program with, on X11
-# and on Wayland (wayland_e2e.sh).
-lost_line='^Lost the display: the connection to the (X server|Wayland compositor) ".*" broke\.$'
-lost_status=69
-
-# The program must have ended with lost_status and said so in one line, and
-# nothing else: no Xlib message, no death by SIGPIPE.
-check_display_lost() {
-  [[ $status -eq $lost_status ]] || fail "exit code $status after the display went away (want $lost_status); stderr: $(cat "$out/stderr")"
-  [[ $(wc -l <"$out/stderr") -eq 1 ]] && grep -Eq "$lost_line" "$out/stderr" ||
-    fail "stderr after the display went away was not the one line: [$(cat "$out/stderr")]"
-}
-
 if [[ "$case_name" == display_lost ]]; then
   # The X server goes away under the running program: it must end, at once
   # and the same way every time. Our own server, killed by its process id:
@@ -220,7 +207,7 @@ if [[ "$case_name" == display_lost ]]; then
       kill -0 "$server" 2>/dev/null || break
       sleep 0.1
     done
-    check_display_lost
+    check_display_lost "$out/stderr"
     echo "${delay} s after the window appeared: ended with $status and \"$(cat "$out/stderr")\""
   done
   echo "PASS: display_lost"

@@ -40,22 +40,37 @@ int EndOnLostX11(Display* display) { EndForLostDisplay("X server", display ? Dis
 #endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-// SDL answers a broken Wayland connection with a quit event, the same event
-// a SIGINT gives; only the display's error tells the two apart.
-int EndOnLostWayland(void*, SDL_Event* event)
+// The Wayland connection of the program's windows; null before the first
+// window, or on another driver.
+wl_display* WaylandDisplay()
 {
-    if (event->type != SDL_QUIT) {
-        return 0;
-    }
     for (HWND hwnd : NativeWindows()) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_Window* window = NativeWindow(hwnd); window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-                                                    info.subsystem == SDL_SYSWM_WAYLAND &&
-                                                    wl_display_get_error(info.info.wl.display) != 0) {
-            const char* name = SDL_getenv("WAYLAND_DISPLAY");
-            EndForLostDisplay("Wayland compositor", name ? name : "wayland-0");
+        SDL_Window* window = NativeWindow(hwnd);
+        if (window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND) {
+            return info.info.wl.display;
         }
+    }
+    return nullptr;
+}
+
+void EndIfWaylandLost()
+{
+    wl_display* display = WaylandDisplay();
+    if (display && wl_display_get_error(display) != 0) {
+        const char* name = SDL_getenv("WAYLAND_DISPLAY");
+        EndForLostDisplay("Wayland compositor", name ? name : "wayland-0");
+    }
+}
+
+// SDL answers a broken Wayland connection that its own read finds with a
+// quit event, the same event a SIGINT gives; the display's error tells the
+// two apart.
+int EndOnLostWayland(void*, SDL_Event* event)
+{
+    if (event->type == SDL_QUIT) {
+        EndIfWaylandLost();
     }
     return 0;
 }
@@ -80,6 +95,16 @@ void EndProgramOnDisplayLoss()
     }
 #endif
     (void)driver;
+}
+
+void EndIfDisplayLost()
+{
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    // A read elsewhere (the GL driver's, while presenting) may have found
+    // the connection broken; SDL's pump would then spin for ever in the
+    // decoration plugin's dispatch (libdecor 0.1), never reaching its quit.
+    EndIfWaylandLost();
+#endif
 }
 
 }  // namespace platform::window
