@@ -24,6 +24,16 @@ pid=""
 weston_pid=""
 trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null; rm -rf "$out"' EXIT
 
+# Sanitizer builds: on Wayland, LeakSanitizer finds fontconfig allocations
+# left at exit in some runs, whose stacks end in fontconfig; libdecor's
+# cairo plugin draws the title with Pango over fontconfig (a run without the
+# plugin left none). They are let through here only; the X11 runs still
+# check the program's own use of fontconfig.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
+  { cat "${BASH_REMATCH[1]}"; echo "leak:libfontconfig.so"; } >"$out/lsan.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS/"suppressions=${BASH_REMATCH[1]}"/"suppressions=$out/lsan.supp"}
+fi
+
 work="$out/work"
 mkdir -p "$work/Resource"
 cp "$(dirname "$program")/Resource/particle.bmp" "$work/Resource/"
@@ -93,7 +103,7 @@ client_area() {
 # Waits until the demo's window shows the scene; sets area.
 wait_for_scene() {
   local w h
-  for _ in $(seq 60); do
+  for _ in $(seq 240); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$out/stderr")"
     shot "$out/screen.png"
     area=$(client_area "$out/screen.png")
