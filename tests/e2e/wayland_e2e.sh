@@ -143,7 +143,7 @@ check_title_bar() {
 # program, with the caption and text, and its light dialog on the screen.
 box_pid() { pgrep -P "$pid" -x zenity | head -n 1; }
 wait_for_box() {
-  local caption=$1 text=$2 box args light
+  local caption=$1 text=$2 box args light focused=none
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended waiting for box \"$caption\": $(cat "$out/stderr")"
     box=$(box_pid)
@@ -152,12 +152,25 @@ wait_for_box() {
       if grep -qxF -- "$caption" <<<"$args" && grep -qxF -- "$text" <<<"$args"; then
         shot "$out/box.png"
         light=$(convert "$out/box.png" -fx 'r > 0.9 && g > 0.9 && b > 0.9 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
-        awk -v n="$light" 'BEGIN { exit !(n > 20000) }' && { echo "$box"; return 0; }
+        if awk -v n="$light" 'BEGIN { exit !(n > 20000) }'; then
+          # Keys go to the window with the keyboard focus, which GTK draws
+          # with a dark title (grey in the backdrop): the header bar just
+          # above the dialog's light body.
+          local body dark
+          body=$(convert "$out/box.png" -fx 'r > 0.9 && g > 0.9 && b > 0.9 ? 1 : 0' -threshold 50% \
+            -morphology Erode Square:8 -format '%@' info: 2>/dev/null)
+          if [[ $body =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[4] >= 44)); then
+            dark=$(convert "$out/box.png" -crop "$((BASH_REMATCH[1] + 16))x36+$((BASH_REMATCH[3] - 8))+$((BASH_REMATCH[4] - 44))" \
+              +repage -colorspace Gray -fx 'r < 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
+            focused=$dark
+            awk -v n="$dark" 'BEGIN { exit !(n > 50) }' && { echo "$box"; return 0; }
+          fi
+        fi
       fi
     fi
     sleep 0.2
   done
-  fail "box \"$caption: $text\" never showed (zenity: '$(box_pid)'); stderr: $(cat "$out/stderr")"
+  fail "box \"$caption: $text\" never showed with the keyboard focus (zenity: '$(box_pid)', dark title pixels: $focused); stderr: $(cat "$out/stderr")"
 }
 
 case "$case_name" in
@@ -168,7 +181,7 @@ scene)
   check_scene_picture "$out/client.png"
   check_title_bar
   [[ -n "$keep_shot" ]] && cp "$out/screen.png" "$keep_shot" && echo "screenshot: $keep_shot"
-  "$tools/x11_key.sh" "$weston_window" Escape
+  "$tools/x11_key.sh" "$weston_window" Escape || fail "could not type Escape on weston's window"
   wait_exit "after Escape"
   [[ $status -eq 0 ]] || fail "exit code $status after Escape; stderr: $(cat "$out/stderr")"
   ;;
@@ -186,7 +199,7 @@ boxes)
     want=$(for ((j = 0; j <= i; j++)); do echo "${expected[j]/|/: }"; done)
     [[ "$seen" == "$want" ]] || fail "with box $((i + 1)) up the boxes so far were: [$seen]"
     echo "box $((i + 1)) up: $caption: $text"
-    "$tools/x11_key.sh" "$weston_window" Return
+    "$tools/x11_key.sh" "$weston_window" Return || fail "could not type Return on weston's window"
     for _ in $(seq 100); do
       kill -0 "$box" 2>/dev/null || break
       sleep 0.1
