@@ -10,8 +10,9 @@ stop_at_seam=${4:+$(readlink -f "$4")}
 workdir=$(dirname "$program")
 out=$(mktemp -d)
 pid=""
-# Never leave the program behind, whatever happens to the test.
-trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; rm -rf "$out"' EXIT
+wm_pid=""
+# Never leave the program (or a window manager) behind, whatever happens to the test.
+trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null; rm -rf "$out"' EXIT
 
 source "$(dirname "$0")/picture.sh"
 
@@ -77,6 +78,65 @@ close_run() {
 }
 
 shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
+
+# Runs a command again and again until it succeeds; fails after SECONDS.
+#   wait_until SECONDS COMMAND [ARGS...]
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# A window manager names its check window on the root; the name outlives it.
+wm_running() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [[ -n "$id" ]] && xwininfo -id "$id" >/dev/null 2>&1
+}
+wm_gone() { ! wm_running; }
+
+# Openbox manages the screen from now on, with its own settings or with
+# the rc.xml given.
+start_openbox() {
+  openbox --sm-disable ${1:+--config-file "$1"} >"$out/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_until 30 wm_running || fail "openbox did not start: $(cat "$out/openbox.log")"
+}
+
+stop_openbox() {
+  kill "$wm_pid"
+  wait "$wm_pid" 2>/dev/null
+  wm_pid=""
+  wait_until 30 wm_gone || fail "openbox did not go away"
+}
+
+# The client area of $window and the frame the window manager says it gave
+# it (_NET_FRAME_EXTENTS): client_* and frame_*, and outer as WxH+X+Y.
+measure_window() {
+  local info extents
+  info=$(xwininfo -id "$window" 2>/dev/null) || return 1
+  client_x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  client_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  client_w=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  client_h=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')
+  read -r frame_l frame_r frame_t frame_b <<<"$extents"
+  [[ -n "$frame_b" ]] || return 1
+  outer="$((client_w + frame_l + frame_r))x$((client_h + frame_t + frame_b))+$((client_x - frame_l))+$((client_y - frame_t))"
+}
+outer_is() { measure_window && [[ $outer == "$1" ]]; }
+sizes() { echo "outer $outer, client ${client_w}x${client_h}+${client_x}+${client_y}, frame l r t b = $frame_l $frame_r $frame_t $frame_b"; }
+
+# The client area, scaled back to the back buffer's 800 x 600, shows the scene.
+client_shot() {
+  import -window root -crop "${client_w}x${client_h}+${client_x}+${client_y}" +repage -resize '800x600!' "$1"
+}
+scene_in_client() { client_shot "$out/client.png" && (check_scene_picture "$out/client.png" && check_quadrants "$out/client.png") >/dev/null 2>&1; }
+
+state_has() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q "$1"; }
 
 inside_xvfb() {
   case "$case_name" in
@@ -163,6 +223,76 @@ inside_xvfb() {
     scene_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 800x560+0+40)
     [[ "$scene_changed" -gt 1000 ]] || fail "the picture did not change as the world spins ($scene_changed pixels)"
     echo "a second later: $text_changed text pixels and $scene_changed scene pixels changed"
+    ;;
+  openbox_frame)
+    # Outer size as CreateWindowExA was given it, frame included; the
+    # picture scaled into what the frame leaves; no maximising, no sizing.
+    start_openbox
+    start_demo
+    wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
+    ((frame_l + frame_r > 0 && frame_t + frame_b > 0)) || fail "openbox gave the window no frame: $(sizes)"
+    echo "$(sizes)"
+    xprop -id "$window" _NET_WM_NAME WM_NAME | tee "$out/names"
+    [[ $(grep -c '= "Direct3D9App"$' "$out/names") -eq 2 ]] || fail "the window is not named Direct3D9App"
+    wait_until 60 scene_in_client || { check_scene_picture "$out/client.png"; check_quadrants "$out/client.png"; }
+    check_scene_picture "$out/client.png"
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+    echo "$actions"
+    grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "openbox offers no close"
+    grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions" || fail "openbox offers no minimise"
+    ! grep -q '_NET_WM_ACTION_MAXIMIZE\|_NET_WM_ACTION_RESIZE' <<<"$actions" || fail "openbox offers to maximise or size"
+    # Requests to maximise and to size, then one openbox grants: once that
+    # shows, the two before it have been dealt with.
+    wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl could not ask to maximise"
+    xdotool windowsize "$window" 1000 700
+    wmctrl -i -r "$window" -b add,above || fail "wmctrl could not ask to keep the window above"
+    wait_until 30 state_has _NET_WM_STATE_ABOVE || fail "openbox never dealt with the requests"
+    ! state_has _NET_WM_STATE_MAXIMIZED || fail "the window was maximised"
+    outer_is 800x600+0+0 || fail "the window changed size: $(sizes)"
+    echo "after the maximise and size requests: $(sizes)"
+    "$tools/x11_key.sh" "$window" Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  openbox_close_box)
+    start_openbox
+    start_demo
+    wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
+    # Openbox's close button is the title bar's last, a square as high as
+    # the title bar less its padding.
+    x=$((client_x + client_w - frame_t / 2))
+    y=$((client_y - frame_t / 2))
+    xdotool mousemove "$x" "$y" click 1
+    running_after="after a click on the close box at $x,$y"
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status after the close box; stderr: $(cat "$out/stderr")"
+    echo "ended with 0 after a click on the close box at $x,$y"
+    ;;
+  openbox_alt_f4)
+    # Openbox's own Alt+F4, then an openbox that leaves Alt+F4 to the window.
+    sed '/<keybind key="A-F4">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$out/rc.xml"
+    ! grep -q 'A-F4' "$out/rc.xml" || fail "could not take Alt+F4 out of openbox's settings"
+    for config in "" "$out/rc.xml"; do
+      start_openbox "$config"
+      start_demo
+      wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
+      "$tools/x11_key.sh" "$window" alt+F4
+      running_after="after Alt+F4 (openbox settings: ${config:-its own})"
+      wait_exit
+      [[ $status -eq 0 ]] || fail "exit code $status $running_after; stderr: $(cat "$out/stderr")"
+      echo "ended with 0 $running_after"
+      stop_openbox
+    done
+    ;;
+  alt_f4)
+    # No window manager: nothing but the window itself answers Alt+F4.
+    ! wm_running || fail "a window manager is running"
+    start_demo
+    "$tools/x11_key.sh" "$window" alt+F4
+    running_after="after Alt+F4 with no window manager"
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status $running_after; stderr: $(cat "$out/stderr")"
+    echo "ended with 0 $running_after"
     ;;
   *)
     fail "unknown case $case_name"
