@@ -16,12 +16,13 @@ trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$wm_pid" ]] && kill 
 
 source "$(dirname "$0")/picture.sh"
 
-# Inside Xvfb: start the program and wait for its window.
+# Inside Xvfb: start the program and wait for its window (named $name).
+name=Direct3D9App
 start_demo() {
   (cd "$workdir" && exec "$program") 2>"$out/stderr" &
   pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1)
-  [[ -n "$window" ]] || fail "no window named Direct3D9App appeared"
+  window=$(timeout 10 xdotool search --sync --name "^$name\$" 2>/dev/null | head -n 1)
+  [[ -n "$window" ]] || fail "no window named $name appeared"
 }
 
 # Waits for the program to end; sets status. The limit only tells a hang
@@ -135,6 +136,9 @@ client_shot() {
   import -window root -crop "${client_w}x${client_h}+${client_x}+${client_y}" +repage -resize '800x600!' "$1"
 }
 scene_in_client() { client_shot "$out/client.png" && (check_scene_picture "$out/client.png" && check_quadrants "$out/client.png") >/dev/null 2>&1; }
+
+# The colour at X,Y of a picture as R,G,B (0..255).
+colour_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:; }
 
 state_has() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q "$1"; }
 
@@ -250,6 +254,49 @@ inside_xvfb() {
     ! state_has _NET_WM_STATE_MAXIMIZED || fail "the window was maximised"
     outer_is 800x600+0+0 || fail "the window changed size: $(sizes)"
     echo "after the maximise and size requests: $(sizes)"
+    "$tools/x11_key.sh" "$window" Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  openbox_scaling)
+    # The program is the four quarters (quadrants.cpp): red, green / blue,
+    # white. Scaled, they meet at the middle of the client area; drawn
+    # unscaled they would meet half the frame's height off it, cut at the
+    # top or the bottom.
+    name=Quadrants
+    start_openbox
+    start_demo
+    wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
+    echo "$(sizes)"
+    ((frame_t + frame_b >= 10)) || fail "the frame is too thin to tell scaled from cut: $(sizes)"
+    mid_x=$((client_w / 2))
+    mid_y=$((client_h / 2))
+    quarter_x=$((client_w / 4))
+    quarter_y=$((client_h / 4))
+    far_x=$((client_w * 3 / 4))
+    # Where the quarters should be, and where an unscaled picture would put
+    # the other colour.
+    probes=("1 1 255,0,0" "$((client_w - 2)) 1 0,255,0" "1 $((client_h - 2)) 0,0,255"
+      "$((client_w - 2)) $((client_h - 2)) 255,255,255"
+      "$quarter_x $((mid_y - 4)) 255,0,0" "$quarter_x $((mid_y + 4)) 0,0,255"
+      "$far_x $((mid_y - 4)) 0,255,0" "$far_x $((mid_y + 4)) 255,255,255"
+      "$((mid_x - 4)) $quarter_y 255,0,0" "$((mid_x + 4)) $quarter_y 0,255,0")
+    quarters_shown() {
+      local probe x y want
+      import -window root -crop "${client_w}x${client_h}+${client_x}+${client_y}" +repage "$out/client.png" || return 1
+      for probe in "${probes[@]}"; do
+        read -r x y want <<<"$probe"
+        [[ $(colour_at "$out/client.png" "$x" "$y") == "$want" ]] || return 1
+      done
+    }
+    if ! wait_until 30 quarters_shown; then
+      for probe in "${probes[@]}"; do
+        read -r x y want <<<"$probe"
+        echo "at $x,$y: $(colour_at "$out/client.png" "$x" "$y"), wanted $want"
+      done
+      fail "the back buffer is not scaled into the client area: $(sizes)"
+    fi
+    echo "the four quarters meet at the middle of the ${client_w}x${client_h} client area"
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
