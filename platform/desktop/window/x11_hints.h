@@ -10,7 +10,7 @@ namespace platform::window {
 
 // Offers the window manager only the controls the Win32 style gives: a move,
 // a close box with WS_SYSMENU, sizing with WS_THICKFRAME, maximising with
-// WS_MAXIMIZEBOX. Nothing happens outside X11.
+// WS_MAXIMIZEBOX, and minimising always. Nothing happens outside X11.
 void TellX11WindowManager(SDL_Window* window, DWORD style);
 
 }  // namespace platform::window
