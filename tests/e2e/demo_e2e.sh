@@ -141,6 +141,7 @@ scene_in_client() { client_shot "$out/client.png" && (check_scene_picture "$out/
 colour_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:; }
 
 state_has() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q "$1"; }
+shown_again() { ! state_has _NET_WM_STATE_HIDDEN && xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
 
 inside_xvfb() {
   case "$case_name" in
@@ -254,6 +255,14 @@ inside_xvfb() {
     ! state_has _NET_WM_STATE_MAXIMIZED || fail "the window was maximised"
     outer_is 800x600+0+0 || fail "the window changed size: $(sizes)"
     echo "after the maximise and size requests: $(sizes)"
+    # Minimised and restored as before, at its size.
+    xdotool windowminimize "$window" || fail "xdotool could not ask to minimise"
+    wait_until 30 state_has _NET_WM_STATE_HIDDEN || fail "openbox did not minimise the window"
+    wmctrl -i -a "$window" || fail "wmctrl could not ask to restore"
+    wait_until 30 shown_again || fail "openbox did not restore the window"
+    wait_until 30 outer_is 800x600+0+0 || fail "restored at another size: $(sizes)"
+    wait_until 60 scene_in_client || fail "no scene in the client area after restoring"
+    echo "minimised and restored, the scene drawn again: $(sizes)"
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"

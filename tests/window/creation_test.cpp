@@ -5,7 +5,10 @@
 #include "platform/desktop/window/native_window.h"
 #include "platform/portable/window/window_registry.h"
 
+#include <SDL.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -110,6 +113,23 @@ TEST_F(VirtualWindowTest, TheDefaultProcessingOfNcCreateGivesTheWindowItsText)
         EXPECT_STREQ(platform::window::WindowText(hwnd), c.expected);
         EXPECT_TRUE(DestroyWindow(hwnd));
         EXPECT_EQ(platform::window::WindowText(hwnd), nullptr);
+    }
+}
+
+TEST_F(WindowTest, TheWindowSystemShowsTheTextNcCreateGave)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(platform::window::EnsureVideo()) << SDL_GetError();
+    for (bool passedOn : {true, false}) {
+        SCOPED_TRACE(passedOn ? "passed on" : "answered by the procedure itself");
+        WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = passedOn;
+        HWND hwnd = Create();
+        ASSERT_NE(hwnd, nullptr) << SDL_GetError();
+        SDL_Window* native = platform::window::NativeWindow(hwnd);
+        ASSERT_NE(native, nullptr);
+        EXPECT_STREQ(SDL_GetWindowTitle(native), passedOn ? "Log window" : "");
+        EXPECT_TRUE(DestroyWindow(hwnd));
     }
 }
 

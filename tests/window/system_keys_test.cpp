@@ -294,16 +294,4 @@ TEST_F(SystemKeyTest, AltF4ClosesAWindowWhoseProcedurePassesSystemKeysOn)
     EXPECT_EQ(platform::window::NativeWindow(hwnd), nullptr);
 }
 
-TEST_F(SystemKeyTest, TheWindowIsUntitledUnlessNcCreateIsPassedOn)
-{
-    EXPECT_STREQ(SDL_GetWindowTitle(window), "Log window");
-    WindowLog::Clear();
-    WindowLog::ncCreatePassedOn = false;
-    HWND untitled = Create();
-    ASSERT_NE(untitled, nullptr);
-    SDL_Window* native = platform::window::NativeWindow(untitled);
-    ASSERT_NE(native, nullptr);
-    EXPECT_STREQ(SDL_GetWindowTitle(native), "");
-}
-
 }  // namespace
