@@ -12,7 +12,7 @@ out=$(mktemp -d)
 pid=""
 wm_pid=""
 # Never leave the program (or a window manager) behind, whatever happens to the test.
-trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null; rm -rf "$out"' EXIT
+trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid"; rm -rf "$out"' EXIT
 
 source "$(dirname "$0")/picture.sh"
 
@@ -105,6 +105,14 @@ start_openbox() {
   openbox --sm-disable ${1:+--config-file "$1"} >"$out/openbox.log" 2>&1 &
   wm_pid=$!
   wait_until 30 wm_running || fail "openbox did not start: $(cat "$out/openbox.log")"
+}
+
+# Fluxbox, with its settings in a home of its own.
+start_fluxbox() {
+  mkdir -p "$out/home"
+  HOME="$out/home" fluxbox >"$out/fluxbox.log" 2>&1 &
+  wm_pid=$!
+  wait_until 30 wm_running || fail "fluxbox did not start: $(cat "$out/fluxbox.log")"
 }
 
 stop_openbox() {
@@ -306,6 +314,24 @@ inside_xvfb() {
       fail "the back buffer is not scaled into the client area: $(sizes)"
     fi
     echo "the four quarters meet at the middle of the ${client_w}x${client_h} client area"
+    "$tools/x11_key.sh" "$window" Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  fluxbox_no_maximise)
+    # Fluxbox maximises on request whatever the window says it allows; the
+    # window then goes back to its size by itself.
+    start_fluxbox
+    start_demo
+    wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
+    wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl could not ask to maximise"
+    wmctrl -i -r "$window" -b add,above || fail "wmctrl could not ask to keep the window above"
+    wait_until 30 state_has _NET_WM_STATE_ABOVE || fail "fluxbox never dealt with the requests"
+    state_has _NET_WM_STATE_MAXIMIZED && echo "fluxbox maximised the window"
+    wait_until 30 bash -c "! xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED" ||
+      fail "the window stayed maximised: $(sizes)"
+    wait_until 30 outer_is 800x600+0+0 || fail "the window did not go back to its size: $(sizes)"
+    echo "back to its size: $(sizes)"
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"

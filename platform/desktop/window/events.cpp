@@ -78,6 +78,8 @@ void TranslateEvent(const SDL_Event& event)
             if (HWND hwnd = WindowFromNativeId(event.window.windowID)) {
                 PostToQueue(hwnd, WM_CLOSE, 0, 0);
             }
+        } else if (event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+            RefuseMaximise(event.window.windowID);
         }
         break;
     case SDL_QUIT:

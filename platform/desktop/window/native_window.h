@@ -20,6 +20,10 @@ HWND WindowFromNativeId(uint32_t windowId);
 // desktop now gives it; the backend's event pump calls it (windows.cpp).
 void FitFrames();
 
+// The window manager maximised the window behind the SDL window id: one
+// without WS_MAXIMIZEBOX is restored at once (windows.cpp).
+void RefuseMaximise(uint32_t windowId);
+
 // Starts SDL's video subsystem once; false when there is no display (video.cpp).
 bool EnsureVideo();
 

@@ -19,6 +19,7 @@ struct Native {
     Uint32 id = 0;
     int outerWidth = 0;
     int outerHeight = 0;
+    DWORD style = 0;
     // The frame the client area was last fitted to: top, left, bottom, right.
     std::array<int, 4> frame{};
 };
@@ -63,7 +64,7 @@ NativePtr CreateNative(uintptr_t, int x, int y, int width, int height, DWORD sty
         return nullptr;
     }
     TellX11WindowManager(window, style);
-    return NativePtr(new Native{window, SDL_GetWindowID(window), width, height});
+    return NativePtr(new Native{window, SDL_GetWindowID(window), width, height, style});
 }
 
 void ShowNative(Native& native, bool show)
@@ -77,6 +78,17 @@ void ShowNative(Native& native, bool show)
 }
 
 void SetNativeTitle(Native& native, const char* title) { SDL_SetWindowTitle(native.window, title); }
+
+void RefuseMaximise(uint32_t windowId)
+{
+    HWND hwnd = WindowFromNativeId(windowId);
+    Native* native = hwnd ? NativeOf(hwnd) : nullptr;
+    // A window manager that maximises whatever it is told it may not
+    // (fluxbox's window menu): the window goes back to its own size.
+    if (native && (native->style & WS_MAXIMIZEBOX) == 0) {
+        SDL_RestoreWindow(native->window);
+    }
+}
 
 void FitFrames()
 {
