@@ -138,7 +138,8 @@ TEST_F(ShellTest, NcCreateSetsTheShellAndContinuesCreation)
     create.lpCreateParams = &shell;
     ASSERT_EQ(g_shell, nullptr);
 
-    EXPECT_EQ(WindowProc(nullptr, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)), TRUE);
+    const LPARAM params = reinterpret_cast<LPARAM>(&create);
+    EXPECT_EQ(WindowProc(nullptr, WM_NCCREATE, 0, params), DefWindowProcA(nullptr, WM_NCCREATE, 0, params));
     EXPECT_EQ(g_shell, &shell);
     EXPECT_TRUE(shell.messages.empty());
 }
