@@ -48,10 +48,16 @@ struct D3DXCOLOR {
     float a;
 };
 
+// Inline, as in the system's headers: its DLLs do not export it.
+inline D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out)
+{
+    *out = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return out;
+}
+
 // C names and the calling convention of the system's d3dx9 DLLs: the same
 // objects link against either.
 extern "C" {
-D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* out);
 D3DXVECTOR3* WINAPI D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v);
 D3DXVECTOR3* WINAPI D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 D3DXMATRIX* WINAPI D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, float angle);
