@@ -67,9 +67,10 @@ ctest --test-dir build-test --output-on-failure -j2
 echo "== Windows builds under Wine"
 rm -rf build-win64/package
 cmake --install build-win64 --prefix build-win64/package >/dev/null
-tests/e2e/wine_smoke.sh build-win64/package
+# Without any D3DX: the capture over the system's D3DX must then not start.
+tests/e2e/wine_smoke.sh build-win64/package build-win64/tools/capture/frame_capture_system_d3dx.exe
 if [[ $runs_i386 -eq 1 ]]; then
-  tests/e2e/wine_smoke.sh build-windows/package/Direct3D9App
+  tests/e2e/wine_smoke.sh build-windows/package/Direct3D9App build-windows/tools/capture/frame_capture_system_d3dx.exe
 else
   echo "i686 package and its frame capture under Wine: skipped, $i386_missing"
 fi
