@@ -60,7 +60,9 @@ echo "== Linux build and tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" \
   -DD3D9APP_DXVK_D3D9="$dxvk" -DD3D9APP_WINDOWS_CAPTURE_I686="$i686_capture" \
-  -DD3D9APP_WINDOWS_CAPTURE_SYSTEM_D3DX="$root/build-win64/tools/capture/frame_capture_system_d3dx.exe" >/dev/null
+  -DD3D9APP_WINDOWS_CAPTURE_SYSTEM_D3DX="$root/build-win64/tools/capture/frame_capture_system_d3dx.exe" \
+  -DD3D9APP_WINDOWS_TEXTURE_DUMPS="$root/build-win64/tools/capture/texture_dump.exe;$root/build-win64/tools/capture/texture_dump_system_d3dx.exe" \
+  >/dev/null
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure -j2
 
