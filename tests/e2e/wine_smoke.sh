@@ -181,7 +181,19 @@ for attempt in $(seq 30); do
   sleep 2
 done
 awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no scene under openbox ($warm orange-red pixels)"
+# The window has no title bar (Wine asks for no decorations), so the picture
+# shows the title in openbox's window list, opened by a middle click on the
+# desktop beside the window; it is taken once the menu is drawn.
+xdotool mousemove 900 700 click 2
+for _ in $(seq 30); do
+  import -window root "$out/title.png"
+  menu=$(convert "$out/title.png" -crop 224x168+800+600 +repage -fx 'r > 0.8 && g > 0.8 && b > 0.8 ? 1 : 0' \
+    -format '%[fx:mean*w*h]' info:)
+  awk -v n="$menu" 'BEGIN { exit !(n > 1000) }' && break
+  sleep 0.5
+done
 cp "$out/title.png" "$package/../wine-title-$(basename "$package").png" 2>/dev/null || true
+xdotool key Escape  # closes the menu
 xdotool windowactivate --sync "$titled" 2>/dev/null
 xdotool key Escape
 wait_exit "the Windows build did not end on Escape under openbox"
