@@ -86,10 +86,11 @@ edge_margin=32
 #   llvmpipe; every pixel, alpha included, came out identical.
 # - sprites against DXVK: 3. Vulkan on lavapipe blends in its own precision:
 #   some pixels where many sprites add up differ by 1 to 3.
-# - sprites against the i686 build: 3. Wine's 32-bit side on the 32-bit Mesa
-#   drew 11 pixels of seed 1 differently, by at most 3 in red or green;
-#   the x86_64 capture under Wine is compared with it too, below, to tell
-#   the 32-bit stack from the program's own build.
+# - sprites against the i686 build: 3. While the Windows builds used Wine's
+#   own D3DX, its 32-bit d3dx9_43 made 11 pixels of seed 1 differ, by at
+#   most 3 in red or green; with ours they are identical. The x86_64
+#   capture under Wine is compared with it too, below, to tell the 32-bit
+#   stack from the program's own build.
 # - our D3DX against Wine's: 0, text and sprites. The same objects, the same
 #   Direct3D 9 and GDI; only the D3DX calls differ. Every pixel came out
 #   identical: the math agrees to the last bit that reaches a pixel, and the
