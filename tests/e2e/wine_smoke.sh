@@ -71,9 +71,8 @@ wait_exit() {
   pid=""
 }
 
-# The program's window: Wine on a bare X server leaves a captionless
-# WS_SYSMENU window without a name, so it is found by its class (the
-# program's file name) and its size.
+# The program's window, found by its class (the program's file name) and
+# its size; its name is the title case's.
 find_window() {
   local id
   for _ in $(seq 120); do
