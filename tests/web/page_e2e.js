@@ -692,7 +692,7 @@ const cases = {
     await page.evaluate(() => {
       const field = document.createElement('input');
       field.id = 'field';
-      document.getElementById('status').after(field);
+      document.body.prepend(field);
     });
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
