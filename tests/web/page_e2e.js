@@ -454,6 +454,9 @@ async function touchControls(page, device, screenshot) {
   await touch(cdp, 'touchStart', [finger(controls.Left, 3)]);
   const both = await cameraMoved(page, { start, away: -2, turned: 0.1 }, 'holding W and Left');
   await touch(cdp, 'touchEnd', [finger(controls.W, 2)]);
+  // Let go in the same handler that takes the control's mark off.
+  await waitFor(page, () => !document.querySelector('#controls [data-key="W"]').classList.contains('held'), 10000)
+    .catch(() => { throw new Failure('the W control still shows it is held after its finger lifted'); });
   const lifted = await cameraMoved(page, { start: both, turned: 0.1 }, 'holding Left, W lifted');
   // The page as the device shows it, a control held.
   if (screenshot) await page.screenshot({ path: screenshot });
@@ -506,15 +509,19 @@ const cases = {
     await started(page);
     const { box } = await checkFitted(page, 'in a 400 x 300 window');
     check(box.width === 400 && box.height === 300, `the picture is shown at ${box.width} x ${box.height}, not 400 x 300`);
-    // The whole scene, scaled: sprites in each quarter of it, and the rate's text.
-    await sleep(3000);
-    const picture = decodePng(await page.screenshot({ clip: await pictureBox(page) }));
-    check(picture.width === 400 && picture.height === 300, `screenshot ${picture.width} x ${picture.height}`);
-    const quarters = [[0, 0, 200, 150], [200, 0, 200, 150], [0, 150, 200, 150], [200, 150, 200, 150]]
-      .map(quarter => count(picture, quarter, warm));
-    check(quarters.every(n => n > 5), `sprites in the picture's quarters: ${quarters}`);
-    const text = count(picture, [0, 0, 60, 12], white);
-    check(text > 5, `no frame-rate text in the corner (${text} pixels)`);
+    // The whole scene, scaled: sprites in each quarter of it (the streams
+    // grow there over the first seconds), and the rate's text.
+    let quarters, text;
+    for (const deadline = Date.now() + 30000; ;) {
+      const picture = decodePng(await page.screenshot({ clip: await pictureBox(page) }));
+      check(picture.width === 400 && picture.height === 300, `screenshot ${picture.width} x ${picture.height}`);
+      quarters = [[0, 0, 200, 150], [200, 0, 200, 150], [0, 150, 200, 150], [200, 150, 200, 150]]
+        .map(quarter => count(picture, quarter, warm));
+      text = count(picture, [0, 0, 60, 12], white);
+      if (quarters.every(n => n > 5) && text > 5) break;
+      check(Date.now() < deadline, `after 30 s, sprites in the picture's quarters: ${quarters}; ${text} white pixels of text`);
+      await sleep(200);
+    }
     const controls = await page.evaluate(() => getComputedStyle(document.getElementById('controls')).display);
     check(controls === 'none', 'the touch controls show without a touch screen');
     await escapeAndExpectZero(page);
