@@ -465,6 +465,9 @@ async function touchControls(page, device, screenshot) {
         `with W lifted the camera still flies: ${distance(lifted).toFixed(3)} -> ${distance(turning).toFixed(3)} units`);
   const states = await controlsOf(page);
   check(!states.W.held && states.Left.held, 'the controls do not show W let go and Left held');
+  // The buttons take no focus from the program: a keyboard still reaches it.
+  const focused = await page.evaluate(() => document.activeElement && document.activeElement.tagName);
+  check(['BODY', 'CANVAS'].includes(focused), `touching the buttons gave the focus to a ${focused}`);
   await touch(cdp, 'touchEnd', [finger(controls.Left, 3)]);
   origin = await cameraStill(page, 'both fingers lifted');
   moves.push(`W and Left held: ${distance(start).toFixed(2)} -> ${distance(both).toFixed(2)} units, bearing ` +
