@@ -48,6 +48,18 @@
 //          test that makes them on purpose
 // device_stretched
 //          the same with a larger canvas: the device draws into its object
+// fit      in a 400 x 300 browser window the 800 x 600 picture is shown whole,
+//          scaled to 400 x 300 and centred; no touch buttons without a touch
+//          screen; Escape still ends it
+// touch_phone, touch_tablet
+//          Chromium's emulation of a phone (390 x 844, scale 3) and a tablet
+//          (820 x 1180, scale 2): laid out at the device's width, the
+//          picture fitted, the touch buttons shown clear of its centre and
+//          named by the help; a held button flies the camera and letting go
+//          (lift, cancel, focus lost) stops it; two fingers hold two keys;
+//          the quit button ends the program with code 0 (touchControls)
+// gamepad  a gamepad's sticks fly and turn the camera, at rest it stops, and
+//          Start ends the program with code 0
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
@@ -489,6 +501,27 @@ async function touchControls(page, device, screenshot) {
   console.log(`the quit control ended the program with code 0${screenshot ? `; screenshot ${screenshot}` : ''}`);
 }
 
+// A gamepad in the browser's standard layout whose sticks and buttons the
+// check sets (window.fakePad), in place of the browser's own.
+function fakeGamepad() {
+  const pad = window.fakePad = {
+    id: 'check pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  navigator.getGamepads = () => [pad, null, null, null];
+}
+// Sets the fake pad's axes and buttons (those not named go back to rest).
+function setPad(page, { axes = {}, buttons = [] } = {}) {
+  return page.evaluate(({ axes, buttons }) => {
+    window.fakePad.axes = [0, 1, 2, 3].map(i => axes[i] || 0);
+    window.fakePad.buttons.forEach((button, i) => {
+      button.pressed = buttons.includes(i);
+      button.value = button.pressed ? 1 : 0;
+    });
+    window.fakePad.timestamp = performance.now();
+  }, { axes, buttons });
+}
+
 // Chromium's emulation of a phone and a tablet.
 const kDevices = {
   touch_phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
@@ -507,6 +540,36 @@ const cases = {
     touchControls(page, kDevices.touch_phone, path.join(buildDir, 'page-phone.png')),
   touch_tablet: (page, messages, { buildDir }) =>
     touchControls(page, kDevices.touch_tablet, path.join(buildDir, 'page-tablet.png')),
+
+  // A gamepad flies the camera as the keys do: the left stick pushed up
+  // flies toward the scene, and back at rest the camera stops; pulled down
+  // with the right stick to the left, it flies away and turns at once;
+  // Start ends the program with code 0.
+  async gamepad(page) {
+    await started(page);
+    let origin = await cameraStill(page, 'before the pad is touched');
+    const moves = [];
+    const steps = [
+      { what: 'left stick up', pad: { axes: { 1: -1 } }, move: { away: -2 } },
+      { what: 'left stick down, right stick left', pad: { axes: { 1: 1, 2: -1 } }, move: { away: 2, turned: 0.1 } },
+    ];
+    for (const step of steps) {
+      const start = origin;
+      await setPad(page, step.pad);
+      const moved = await cameraMoved(page, { start, ...step.move }, step.what);
+      await setPad(page);
+      origin = await cameraStill(page, `after ${step.what}, the pad at rest`);
+      moves.push(`${step.what}: ${distance(start).toFixed(2)} -> ${distance(moved).toFixed(2)} units, bearing ` +
+                 `${bearing(start).toFixed(3)} -> ${bearing(moved).toFixed(3)}; stopped at rest`);
+    }
+    await setPad(page, { buttons: [9] });
+    await waitFor(page, () => Module.exitCode !== undefined, 10000)
+      .catch(() => { throw new Failure('the program did not end on Start'); });
+    const code = await page.evaluate(() => Module.exitCode);
+    check(code === 0, `exit code ${code} after Start`);
+    for (const move of moves) console.log(move);
+    console.log('Start ended the program with code 0');
+  },
 
   async fit(page) {
     await started(page);
@@ -790,10 +853,13 @@ async function main() {
     if (kDevices[name] && session.name !== 'chromium') throw new Failure('the device emulation is Chromium\'s');
     const origin = `http://127.0.0.1:${port}`;
     const mark = session.mark();
-    const prepare = kDevices[name] && (async page => {
+    const prepare = kDevices[name] ? async page => {
       await page.setViewport(kDevices[name]);
       await page.evaluateOnNewDocument(watchCamera);
-    });
+    } : name === 'gamepad' ? async page => {
+      await page.evaluateOnNewDocument(watchCamera);
+      await page.evaluateOnNewDocument(fakeGamepad);
+    } : undefined;
     const { page, console: messages } = await openPage(browser, `${origin}/${query}`, { prepare });
     await cases[name](page, messages, { buildDir: path.resolve(buildDir) });
     // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
