@@ -10,11 +10,11 @@ void ListenForKeys();
 // While a message box is up, its own buttons take the keys, as on the desktop.
 void SetKeysHeldByBox(bool held);
 // A key pressed or released by other means than the keyboard (the page's
-// touch controls): the same key state and key messages as the key itself.
+// touch controls, a gamepad): the same key state and key messages as the key itself.
 void PressVirtualKey(int vk);
 void ReleaseVirtualKey(int vk);
 
-// Starts delivering the page's touch controls (touch_controls.cpp) as keys.
+// Starts delivering the page's touch controls and gamepads (touch_controls.cpp) as keys.
 void ListenForControls();
 
 }  // namespace platform::web
