@@ -125,4 +125,12 @@ void ListenForKeys()
 
 void SetKeysHeldByBox(bool held) { keysHeldByBox = held; }
 
+// As a key sent by virtual-key code alone: no scan code.
+void PressVirtualKey(int vk)
+{
+    if (!keysHeldByBox) KeyDown(vk, 0);
+}
+
+void ReleaseVirtualKey(int vk) { KeyUp(vk, 0); }
+
 }  // namespace platform::web
