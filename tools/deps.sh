@@ -10,7 +10,7 @@ set -euo pipefail
 # them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev)
+  libbenchmark-dev xvfb xauth x11-xkb-utils imagemagick xdotool python3 libstb-dev)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.

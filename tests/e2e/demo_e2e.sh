@@ -78,6 +78,61 @@ close_run() {
 
 shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
 
+# The keyboard, as the window system sees it: keys by X keycode, so that the
+# physical key is the same whatever the layout (evdev's: 25 is where US has
+# W, 39 S, 66 Caps Lock, 83 keypad 4), typed through XTEST into the focus.
+focus_demo() { timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the demo the focus"; }
+press() { xdotool key "$1"; }
+
+# Orange-red pixels in a region (WxH+X+Y) of a picture, every fourth pixel
+# of every fourth row: quick enough to follow a turning camera.
+warm_in() {
+  convert "$1" -crop "$2" +repage -sample 25% -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:
+}
+# The share of a picture's orange-red pixels in its right half.
+right_share() {
+  local left right
+  left=$(warm_in "$1" 400x560+0+40)
+  right=$(warm_in "$1" 400x560+400+40)
+  awk -v l="$left" -v r="$right" 'BEGIN { printf "%.3f\n", (l + r > 0) ? r / (l + r) : 0.5 }'
+}
+
+# Presses a key a tenth of a second at a time, looking at the picture after
+# each press, until a measure of it passes a test; fails after 30 s. Sets
+# `measured`. Short presses never fly past what the test waits for.
+#   hold_until KEYCODE MEASURE TEST WHAT   (TEST is awk on m, the measure)
+hold_until() {
+  local keycode=$1 measure=$2 test=$3 what=$4 deadline=$((SECONDS + 30))
+  while :; do
+    xdotool keydown "$keycode"
+    sleep 0.1
+    xdotool keyup "$keycode"
+    shot "$out/held.png"
+    measured=$("$measure" "$out/held.png")
+    awk -v m="$measured" "BEGIN { exit !($test) }" && break
+    ((SECONDS < deadline)) || fail "$what: still $measured after 30 s of presses of key $keycode"
+  done
+  echo "$what: $measured"
+}
+
+# The streams fill the picture for their first seconds; after that the mean
+# brightness wanders by about a third at most while nothing moves.
+let_streams_fill() { sleep 6; }
+
+# Flies back with the key at S's place, to half the picture's brightness or
+# less, or forward with the key at W's, to one and a half times it or more
+# (20 units a second).
+fly() {
+  local keycode place test start
+  case $1 in
+  back) keycode=39 place=S test='m < 0.5 * s' ;;
+  forward) keycode=25 place=W test='m > 1.5 * s' ;;
+  esac
+  shot "$out/start.png"
+  start=$(brightness "$out/start.png")
+  hold_until "$keycode" brightness "${test//s/$start}" "$2: the key at $place's place flew $1 (brightness from $start)"
+}
+
 inside_xvfb() {
   case "$case_name" in
   escape)
@@ -144,6 +199,52 @@ inside_xvfb() {
       fail "holding S did not take the camera away from the scene ($start -> $back)"
     awk -v b="$back" -v f="$forward" 'BEGIN { exit !(f > 1.5 * b) }' ||
       fail "holding W did not bring the scene closer ($back -> $forward)"
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  layout_ru)
+    # Russian letters on the letter keys: the keys fly the camera by place.
+    setxkbmap ru || fail "setxkbmap ru failed"
+    start_demo
+    let_streams_fill
+    focus_demo
+    fly back ru
+    fly forward ru
+    press Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  layout_switch)
+    # Layouts switched while the program runs, both ways: us and ru as two
+    # groups, Caps Lock going to ru, a key typed there, and back to us; then
+    # the whole keymap replaced by ru's, and by us,ru's again.
+    setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap -layout us,ru failed"
+    start_demo
+    let_streams_fill
+    focus_demo
+    press 66
+    press 39
+    press 66
+    fly back "us after a stay in ru"
+    setxkbmap -layout ru || fail "setxkbmap -layout ru failed"
+    fly forward "ru, switched to while running"
+    fly back "ru, switched to while running"
+    setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap -layout us,ru failed"
+    fly forward "us, switched back to"
+    press Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  keypad)
+    # Keypad 4 with NumLock off (as the server starts) is the left arrow:
+    # the camera turns left, and the scene moves to the right of the picture.
+    start_demo
+    let_streams_fill
+    focus_demo
+    shot "$out/start.png"
+    echo "share of the sprites in the right half at the start: $(right_share "$out/start.png")"
+    hold_until 83 right_share "m > 0.85" "keypad 4 turned the camera left (share of the sprites in the right half)"
+    press Escape
+    wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
   scene)

@@ -6,6 +6,9 @@
 //          world turning
 // camera   holding S flies away from the scene and W back toward it: the
 //          picture shrinks toward its centre and spreads out again
+// layout_keys
+//          a Russian layout's keys (key "\u044b" at KeyS, "\u0446" at KeyW) fly
+//          the camera back and forth by their place
 // escape   the canvas is the 800 x 600 window at the top-left of a page named
 //          Direct3D9App; Escape stops the loop and the page says code 0
 // lost     the browser takes the WebGL context away mid-run
@@ -371,6 +374,37 @@ const cases = {
                 `after W ${forward.toFixed(1)} px`);
     check(back < 0.75 * start, `holding S did not take the camera away (${start} -> ${back})`);
     check(forward > 1.5 * back, `holding W did not bring the scene closer (${back} -> ${forward})`);
+    await escapeAndExpectZero(page);
+  },
+
+  async layout_keys(page) {
+    await started(page);
+    // A Russian layout types Cyrillic on the letter keys: the browser says
+    // so in the event's key and where the key is in its code.
+    const hold = async (key, code, test, what) => {
+      const send = (type) => page.evaluate((type, key, code) => {
+        const target = document.activeElement || document.body;
+        target.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
+      }, type, key, code);
+      await send('keydown');
+      const deadline = Date.now() + 20000;
+      let value;
+      for (;;) {
+        value = spread(await shot(page));
+        if (test(value) || Date.now() > deadline) break;
+      }
+      await send('keyup');
+      check(test(value), `${what}: the sprites' mean distance from the centre still ${value.toFixed(1)} px after 20 s`);
+      return value;
+    };
+    await sleep(5000);
+    const start = spread(await shot(page));
+    const back = await hold('\u044b', 'KeyS', value => value < 0.75 * start,
+                            `key "\u044b" at KeyS did not take the camera away from ${start.toFixed(1)} px`);
+    const forward = await hold('\u0446', 'KeyW', value => value > 1.5 * back,
+                               `key "\u0446" at KeyW did not bring the scene closer from ${back.toFixed(1)} px`);
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after "\u044b" (KeyS) ` +
+                `${back.toFixed(1)} px, after "\u0446" (KeyW) ${forward.toFixed(1)} px`);
     await escapeAndExpectZero(page);
   },
 
