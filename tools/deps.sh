@@ -10,7 +10,7 @@ set -euo pipefail
 # them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth x11-xkb-utils imagemagick xdotool python3 libstb-dev)
+  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
@@ -20,8 +20,9 @@ web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev 
   firefox-esr xvfb)
 # libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
 # DXVK's Direct3D 9 draws through in the frame comparison.
+# x11-xkb-utils: setxkbmap, for the runs under other keyboard layouts.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
-  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers)
+  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers x11-xkb-utils)
 # Wine's 32-bit side, for the i686 package: its loader and libraries, and
 # OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a
 # recommendation of wine32, so --no-install-recommends leaves it out).
