@@ -119,18 +119,16 @@ hold_until() {
 # brightness wanders by about a third at most while nothing moves.
 let_streams_fill() { sleep 6; }
 
-# Flies back with the key at S's place, to half the picture's brightness or
-# less, or forward with the key at W's, to one and a half times it or more
-# (20 units a second).
-fly() {
-  local keycode place test start
-  case $1 in
-  back) keycode=39 place=S test='m < 0.5 * s' ;;
-  forward) keycode=25 place=W test='m > 1.5 * s' ;;
-  esac
+# Flies back with the key at S's place until the picture is at most a third
+# as bright as it was, then forward with the key at W's until it is back to
+# four fifths or more: changes no wandering of the picture makes (20 units
+# a second, from 30 units away to about 100 and back).
+fly_back_and_forth() {
+  local start
   shot "$out/start.png"
   start=$(brightness "$out/start.png")
-  hold_until "$keycode" brightness "${test//s/$start}" "$2: the key at $place's place flew $1 (brightness from $start)"
+  hold_until 39 brightness "m < 0.35 * $start" "$1: the key at S's place flew back (brightness from $start)"
+  hold_until 25 brightness "m > 0.8 * $start" "$1: the key at W's place flew forward again"
 }
 
 inside_xvfb() {
@@ -207,8 +205,7 @@ inside_xvfb() {
     start_demo
     let_streams_fill
     focus_demo
-    fly back ru
-    fly forward ru
+    fly_back_and_forth ru
     press Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
@@ -224,12 +221,11 @@ inside_xvfb() {
     press 66
     press 39
     press 66
-    fly back "us after a stay in ru"
+    fly_back_and_forth "us after a stay in ru"
     setxkbmap -layout ru || fail "setxkbmap -layout ru failed"
-    fly forward "ru, switched to while running"
-    fly back "ru, switched to while running"
+    fly_back_and_forth "ru, switched to while running"
     setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap -layout us,ru failed"
-    fly forward "us, switched back to"
+    fly_back_and_forth "us, switched back to"
     press Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"

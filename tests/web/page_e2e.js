@@ -380,28 +380,32 @@ const cases = {
   async layout_keys(page) {
     await started(page);
     // A Russian layout types Cyrillic on the letter keys: the browser says
-    // so in the event's key and where the key is in its code.
+    // so in the event's key and where the key is in its code. The key is
+    // held until the picture shows the flight, within a deadline: the
+    // streams' own spread grows by about a fifth in ten seconds, far less
+    // than what the checks wait for.
     const hold = async (key, code, test, what) => {
       const send = (type) => page.evaluate((type, key, code) => {
         const target = document.activeElement || document.body;
         target.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
       }, type, key, code);
       await send('keydown');
-      const deadline = Date.now() + 20000;
+      const deadline = Date.now() + 10000;
       let value;
       for (;;) {
         value = spread(await shot(page));
         if (test(value) || Date.now() > deadline) break;
       }
       await send('keyup');
-      check(test(value), `${what}: the sprites' mean distance from the centre still ${value.toFixed(1)} px after 20 s`);
+      check(test(value), `${what}: the sprites' mean distance from the centre still ${value.toFixed(1)} px after 10 s`);
       return value;
     };
     await sleep(5000);
     const start = spread(await shot(page));
-    const back = await hold('\u044b', 'KeyS', value => value < 0.75 * start,
+    // From 30 units away to 50 or more, and back to 33 or less.
+    const back = await hold('\u044b', 'KeyS', value => value < 0.6 * start,
                             `key "\u044b" at KeyS did not take the camera away from ${start.toFixed(1)} px`);
-    const forward = await hold('\u0446', 'KeyW', value => value > 1.5 * back,
+    const forward = await hold('\u0446', 'KeyW', value => value > 0.9 * start,
                                `key "\u0446" at KeyW did not bring the scene closer from ${back.toFixed(1)} px`);
     console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after "\u044b" (KeyS) ` +
                 `${back.toFixed(1)} px, after "\u0446" (KeyW) ${forward.toFixed(1)} px`);

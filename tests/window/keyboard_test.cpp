@@ -181,6 +181,40 @@ TEST_F(NativeWindowTest, KeysMapByTheLatinLetterTheLayoutTypesElseByTheirPlace)
     }
 }
 
+// SDL 2.26 may go on reporting the keycodes of a layout it loaded after the
+// window system has switched to another: each event is decided on its own.
+TEST_F(NativeWindowTest, LayoutSwitchesAndStaleKeycodesLeaveNothingBehind)
+{
+    const struct {
+        const char* layout;
+        SDL_Keycode key;
+        SDL_Scancode scancode;
+        WPARAM vk;
+    } sequence[] = {
+        {"us", SDLK_s, SDL_SCANCODE_S, 'S'},
+        {"ru", 0x044B, SDL_SCANCODE_S, 'S'},
+        {"ru", 0x0446, SDL_SCANCODE_W, 'W'},
+        {"us, SDL still reporting ru", 0x044B, SDL_SCANCODE_S, 'S'},
+        {"us", SDLK_s, SDL_SCANCODE_S, 'S'},
+        {"de", SDLK_z, SDL_SCANCODE_Y, 'Z'},
+        {"de", SDLK_y, SDL_SCANCODE_Z, 'Y'},
+        {"ru", 0x044F, SDL_SCANCODE_Z, 'Z'},  // Cyrillic ya
+        {"us", SDLK_z, SDL_SCANCODE_Z, 'Z'},
+    };
+    for (const auto& step : sequence) {
+        SCOPED_TRACE(std::string(step.layout) + ", " + SDL_GetScancodeName(step.scancode));
+        PushKey(SDL_KEYDOWN, step.key, step.scancode);
+        Pump();
+        EXPECT_EQ(Bits(static_cast<int>(step.vk)), 0x8001);
+        PushKey(SDL_KEYUP, step.key, step.scancode);
+        std::vector<MSG> taken = DrainQueue();
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(taken[0].wParam, step.vk);
+        EXPECT_EQ(taken[1].wParam, step.vk);
+        EXPECT_EQ(Bits(static_cast<int>(step.vk)), 0);
+    }
+}
+
 TEST_F(NativeWindowTest, CloseRequestsBecomeCloseMessagesThatDestroyTheWindow)
 {
     const struct {
