@@ -114,6 +114,7 @@ const Case kCases[] = {
     {"el", "\u03bc at M's place", Typed(U'\u03bc', P::M, kOther), 'M'},
     {"el", "; at Q's place", Typed(U';', P::Q, kOther), 'Q'},
     {"el", "; at Q's place (the page)", Typed(U';', P::Q, kPage), 'Q'},
+    {"he", "' at W's place", Typed(U'\'', P::W, kOther), 'W'},
 
     // The keypad: SDL names its keys by place and says NumLock in its
     // modifiers; the page names the key the layout makes of it.
