@@ -1,4 +1,4 @@
-// The virtual-key code of a key event on five layouts, from what a backend
+// The virtual-key code of a key event on several layouts, from what a backend
 // reports of it: the character the layout types (or the key it names) and
 // the key's place. The desktop knows whether the layout types Latin
 // letters; the page does not.
