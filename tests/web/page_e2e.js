@@ -9,6 +9,8 @@
 // layout_keys
 //          a Russian layout's keys (key "\u044b" at KeyS, "\u0446" at KeyW) fly
 //          the camera back and forth by their place
+// keypad   keypad 4 with NumLock off (key ArrowLeft at Numpad4) turns the
+//          camera left
 // escape   the canvas is the 800 x 600 window at the top-left of a page named
 //          Direct3D9App; Escape stops the loop and the page says code 0
 // lost     the browser takes the WebGL context away mid-run
@@ -409,6 +411,35 @@ const cases = {
                                `key "\u0446" at KeyW did not bring the scene closer from ${back.toFixed(1)} px`);
     console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after "\u044b" (KeyS) ` +
                 `${back.toFixed(1)} px, after "\u0446" (KeyW) ${forward.toFixed(1)} px`);
+    await escapeAndExpectZero(page);
+  },
+
+  async keypad(page) {
+    await started(page);
+    // Keypad 4 with NumLock off: the browser calls it ArrowLeft at Numpad4.
+    // The camera turns left and the scene moves to the right of the picture;
+    // a tenth of a second at a time, so the check never turns past it.
+    const rightShare = picture => {
+      const left = count(picture, [0, 40, 400, 560], warm);
+      const right = count(picture, [400, 40, 400, 560], warm);
+      return left + right > 0 ? right / (left + right) : 0.5;
+    };
+    const send = type => page.evaluate(type => {
+      const target = document.activeElement || document.body;
+      target.dispatchEvent(new KeyboardEvent(type, { key: 'ArrowLeft', code: 'Numpad4', bubbles: true, cancelable: true }));
+    }, type);
+    await sleep(5000);
+    const start = rightShare(await shot(page));
+    const deadline = Date.now() + 30000;
+    let share = start;
+    while (share <= 0.85 && Date.now() < deadline) {
+      await send('keydown');
+      await sleep(100);
+      await send('keyup');
+      share = rightShare(await shot(page));
+    }
+    console.log(`share of the sprites in the right half: ${start.toFixed(3)} at the start, ${share.toFixed(3)} after keypad 4`);
+    check(share > 0.85, `keypad 4 (ArrowLeft at Numpad4) did not turn the camera left: the share is still ${share.toFixed(3)}`);
     await escapeAndExpectZero(page);
   },
 
