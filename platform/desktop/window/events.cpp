@@ -2,6 +2,7 @@
 // and quit. SDL needs no turn of its own; pumping its queue is enough.
 #include "platform/portable/window/key_state.h"
 #include "platform/portable/window/message_queue.h"
+#include "platform/portable/window/system_keys.h"
 #include "platform/portable/window/virtual_keys.h"
 #include "platform/portable/window/window_backend.h"
 #include "platform/portable/window/window_registry.h"
@@ -107,11 +108,9 @@ void TranslateKey(const SDL_KeyboardEvent& event)
         return;
     }
     const int scanCode = event.keysym.scancode;
-    if (event.type == SDL_KEYDOWN) {
-        PostToQueue(KeyTarget(event.windowID), WM_KEYDOWN, static_cast<WPARAM>(vk), PressKey(vk, scanCode));
-    } else {
-        PostToQueue(KeyTarget(event.windowID), WM_KEYUP, static_cast<WPARAM>(vk), ReleaseKey(vk, scanCode));
-    }
+    const KeyMessage message = event.type == SDL_KEYDOWN ? KeyDownMessage(vk, PressKey(vk, scanCode))
+                                                         : KeyUpMessage(vk, ReleaseKey(vk, scanCode));
+    PostToQueue(KeyTarget(event.windowID), message.message, static_cast<WPARAM>(vk), message.lParam);
 }
 
 void TranslateEvent(const SDL_Event& event)
@@ -126,6 +125,8 @@ void TranslateEvent(const SDL_Event& event)
             if (HWND hwnd = WindowFromNativeId(event.window.windowID)) {
                 PostToQueue(hwnd, WM_CLOSE, 0, 0);
             }
+        } else if (event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+            RefuseMaximise(event.window.windowID);
         }
         break;
     case SDL_QUIT:
@@ -153,6 +154,8 @@ void PumpNativeEvents()
     while (SDL_PollEvent(&event) != 0) {
         TranslateEvent(event);
     }
+    // The desktop tells a window's frame after framing it, or changes it.
+    FitFrames();
 }
 
 bool GiveNativeTurn() { return false; }

@@ -24,6 +24,19 @@
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCOMMAND 0x0112
+
+// WM_SYSCOMMAND's command, in wParam's upper twelve bits
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+
+// Key messages' lParam: the high word's flags
+#define KF_ALTDOWN 0x2000
 
 // Virtual-key codes (letters and digits are their ASCII capitals)
 #define VK_ESCAPE 0x1B
@@ -61,9 +74,14 @@
 #define VK_DECIMAL 0x6E
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_THICKFRAME 0x00040000L
 #define WS_SYSMENU 0x00080000L
 #define SW_HIDE 0
 #define SW_SHOW 5

@@ -1,5 +1,5 @@
 // The browser backend's windows: a window with a window-system window behind
-// it is a canvas of its size, placed at its position on the page; its name
+// it is a canvas of its size, placed at its position on the page; its text
 // becomes the page's title.
 #include "native_window.h"
 #include "page_keys.h"
@@ -11,7 +11,7 @@
 #include <string>
 
 // clang-format off
-EM_JS(void, web_create_canvas, (const char* id, const char* title, int x, int y, int width, int height), {
+EM_JS(void, web_create_canvas, (const char* id, int x, int y, int width, int height), {
     const canvas = document.createElement('canvas');
     canvas.id = UTF8ToString(id);
     canvas.width = width;
@@ -19,8 +19,8 @@ EM_JS(void, web_create_canvas, (const char* id, const char* title, int x, int y,
     canvas.style.cssText = 'position:absolute;left:' + x + 'px;top:' + y + 'px;display:none;outline:none';
     canvas.tabIndex = 0;
     document.body.appendChild(canvas);
-    document.title = UTF8ToString(title);
 });
+EM_JS(void, web_set_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, web_show_canvas, (const char* id, int show), {
     const canvas = document.getElementById(UTF8ToString(id));
     if (!canvas) return;
@@ -48,17 +48,21 @@ void NativeDeleter::operator()(Native* native) const
     delete native;
 }
 
-NativePtr CreateNative(uintptr_t id, const char* title, int x, int y, int width, int height)
+// The page draws no frame: the canvas is the whole window, and the style
+// has nothing to offer.
+NativePtr CreateNative(uintptr_t id, int x, int y, int width, int height, DWORD)
 {
     NativePtr native(new Native);
     native->canvasId = "window-" + std::to_string(id);
     native->selector = "#" + native->canvasId;
-    web_create_canvas(native->canvasId.c_str(), title, x, y, width, height);
+    web_create_canvas(native->canvasId.c_str(), x, y, width, height);
     platform::web::ListenForKeys();
     return native;
 }
 
 void ShowNative(Native& native, bool show) { web_show_canvas(native.canvasId.c_str(), show ? 1 : 0); }
+
+void SetNativeTitle(Native&, const char* title) { web_set_title(title); }
 
 bool ScreenSize(int* width, int* height)
 {

@@ -3,6 +3,7 @@
 #include "page_keys.h"
 #include "platform/portable/window/key_state.h"
 #include "platform/portable/window/message_queue.h"
+#include "platform/portable/window/system_keys.h"
 #include "platform/portable/window/virtual_keys.h"
 #include "platform/portable/window/window_registry.h"
 
@@ -126,8 +127,8 @@ int VirtualKeyOf(const EmscriptenKeyboardEvent& event)
 
 void KeyDown(int vk, int scanCode)
 {
-    const LPARAM lParam = PressKey(vk, scanCode);
-    if (HWND target = NewestWindow()) PostToQueue(target, WM_KEYDOWN, static_cast<WPARAM>(vk), lParam);
+    const KeyMessage message = KeyDownMessage(vk, PressKey(vk, scanCode));
+    if (HWND target = NewestWindow()) PostToQueue(target, message.message, static_cast<WPARAM>(vk), message.lParam);
 }
 
 // The page reports releases of keys pressed elsewhere (or while a box held
@@ -135,8 +136,8 @@ void KeyDown(int vk, int scanCode)
 void KeyUp(int vk, int scanCode)
 {
     if (!KeyIsDown(vk)) return;
-    const LPARAM lParam = ReleaseKey(vk, scanCode);
-    if (HWND target = NewestWindow()) PostToQueue(target, WM_KEYUP, static_cast<WPARAM>(vk), lParam);
+    const KeyMessage message = KeyUpMessage(vk, ReleaseKey(vk, scanCode));
+    if (HWND target = NewestWindow()) PostToQueue(target, message.message, static_cast<WPARAM>(vk), message.lParam);
 }
 
 EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*)
