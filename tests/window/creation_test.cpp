@@ -5,7 +5,10 @@
 #include "platform/desktop/window/native_window.h"
 #include "platform/portable/window/window_registry.h"
 
+#include <SDL.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -60,6 +63,7 @@ TEST_F(VirtualWindowTest, RefusedCreationReturnsNullAndLeavesNoWindow)
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = false;
         WindowLog::ncCreateResult = c.ncCreateResult;
         WindowLog::createResult = c.createResult;
         EXPECT_EQ(Create(), nullptr);
@@ -84,6 +88,49 @@ TEST_F(VirtualWindowTest, CloseRequestIsAnsweredByDestroyingTheWindow)
     EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_FALSE(DestroyWindow(hwnd));
+}
+
+TEST_F(VirtualWindowTest, TheDefaultProcessingOfNcCreateGivesTheWindowItsText)
+{
+    const struct {
+        const char* name;
+        bool passedOn;
+        LPCSTR windowName;
+        const char* expected;
+    } cases[] = {
+        {"passed on", true, "Log window", "Log window"},
+        {"answered by the procedure itself", false, "Log window", ""},
+        {"passed on, no name", true, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = c.passedOn;
+        HWND hwnd = CreateWindowExA(0, "LogWindow", c.windowName, WS_SYSMENU, 0, 0, 320, 240, nullptr, nullptr,
+                                    nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_NE(platform::window::WindowText(hwnd), nullptr);
+        EXPECT_STREQ(platform::window::WindowText(hwnd), c.expected);
+        EXPECT_TRUE(DestroyWindow(hwnd));
+        EXPECT_EQ(platform::window::WindowText(hwnd), nullptr);
+    }
+}
+
+TEST_F(WindowTest, TheWindowSystemShowsTheTextNcCreateGave)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(platform::window::EnsureVideo()) << SDL_GetError();
+    for (bool passedOn : {true, false}) {
+        SCOPED_TRACE(passedOn ? "passed on" : "answered by the procedure itself");
+        WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = passedOn;
+        HWND hwnd = Create();
+        ASSERT_NE(hwnd, nullptr) << SDL_GetError();
+        SDL_Window* native = platform::window::NativeWindow(hwnd);
+        ASSERT_NE(native, nullptr);
+        EXPECT_STREQ(SDL_GetWindowTitle(native), passedOn ? "Log window" : "");
+        EXPECT_TRUE(DestroyWindow(hwnd));
+    }
 }
 
 TEST_F(VirtualWindowTest, UnknownHandlesAreRefused)

@@ -9,7 +9,7 @@
 //       report the exit code the page shows (exit status 0 only for code 0)
 'use strict';
 const path = require('path');
-const { serve, launch, openPage, waitFor } = require('./browser.js');
+const { serve, launch, openPage, pictureBox, waitFor } = require('./browser.js');
 
 async function shot(dir, seconds, png) {
   const { server, port } = await serve(dir);
@@ -25,7 +25,9 @@ async function shot(dir, seconds, png) {
     if (loaded.exit !== undefined) throw new Error(`the program ended before its first frame (${loaded.exit})`);
     console.log(`First frame ${Math.round(loaded.first)} ms after the page started loading.`);
     await new Promise(resolve => setTimeout(resolve, seconds * 1000));
-    await page.screenshot({ path: png, clip: { x: 0, y: 0, width: 800, height: 600 } });
+    const box = await pictureBox(page);
+    if (!box) throw new Error('the page shows no picture');
+    await page.screenshot({ path: png, clip: box });
     console.log(`Screenshot: ${path.resolve(png)}`);
     await page.keyboard.press('Escape');
     await waitFor(page, () => Module.exitCode !== undefined, 10000).catch(() => {});

@@ -12,6 +12,9 @@ namespace platform::window {
 // The window-system side of a window; null for a virtual window or a handle
 // that is not ours. A window being destroyed still has it.
 Native* NativeOf(HWND hwnd);
+// The window's text (set by DefWindowProcA's WM_NCCREATE); null for a
+// handle that is not ours.
+const char* WindowText(HWND hwnd);
 // The most recently created window that still lives (stands in for the
 // focus window when an event names no window of ours); null if none.
 HWND NewestWindow();

@@ -30,6 +30,7 @@ struct Window {
     WNDPROC procedure = nullptr;
     HBRUSH background = nullptr;  // the class brush, as the window was made
     NativePtr native;
+    std::string text;
     bool visible = false;
     bool needsPaint = true;
     bool destroying = false;
@@ -131,6 +132,12 @@ Native* NativeOf(HWND hwnd)
     return window ? window->native.get() : nullptr;
 }
 
+const char* WindowText(HWND hwnd)
+{
+    Window* window = Find(hwnd);
+    return window ? window->text.c_str() : nullptr;
+}
+
 HWND NewestWindow()
 {
     auto& windows = TheRegistry().windows;
@@ -195,8 +202,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     record.procedure = procedure;
     record.background = windowClass->background;
     if (!seams.virtualWindows) {
-        record.native = CreateNative(registry.nextId + 1, windowName ? windowName : "", x, y, std::max(width, 1),
-                                     std::max(height, 1));
+        record.native = CreateNative(registry.nextId + 1, x, y, std::max(width, 1), std::max(height, 1), style);
         if (!record.native) {
             return nullptr;
         }
@@ -301,17 +307,39 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg)
     return window->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM)
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (hwnd == nullptr) {
+    Window* window = Find(hwnd);
+    if (window == nullptr) {
         return 0;
     }
     switch (message) {
+    case WM_NCCREATE:
+        // The window gets its text here, as in Win32, not at creation: a
+        // procedure that answers WM_NCCREATE itself leaves it untitled.
+        if (const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam); create && create->lpszName) {
+            window->text = create->lpszName;
+            if (window->native) {
+                SetNativeTitle(*window->native, create->lpszName);
+            }
+        }
+        return TRUE;
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    case WM_NCCREATE:
-        return TRUE;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks for the system menu's Close.
+        if (wParam == VK_F4 && ((lParam >> 16) & KF_ALTDOWN) != 0) {
+            PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        // The low four bits are the system's own.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            WNDPROC procedure = window->procedure;
+            procedure(hwnd, WM_CLOSE, 0, 0);
+        }
+        return 0;
     default:
         return 0;
     }
