@@ -494,25 +494,31 @@ if [[ "$case_name" == nodisplay ]]; then
 fi
 
 if [[ "$case_name" == display_lost ]]; then
-  # The X server goes away under the running program: it must end, not hang.
-  # Our own server, killed by its process id: another Xvfb on the machine
-  # (a parallel test, another user) is none of our business.
-  exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
-  server=$!
-  read -r -t 10 number <&3 || fail "Xvfb did not start"
-  (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
-  pid=$!
-  DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
-    fail "no window named Direct3D9App appeared"
-  sleep 1
-  kill "$server"
-  wait_exit
-  # Leave no server behind for the next test to trip over.
-  for _ in $(seq 50); do
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
+  # The X server goes away under the running program: it must end, at once
+  # and the same way every time. Our own server, killed by its process id:
+  # another Xvfb on the machine (a parallel test, another user) is none of
+  # our business. Several rounds and moments, since the end is a race
+  # between a read that finds the connection closed and a write into it.
+  for delay in 0 0.3 1 0 0.3 1; do
+    exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
+    server=$!
+    read -r -t 10 number <&3 || fail "Xvfb did not start"
+    (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
+    pid=$!
+    DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
+      fail "no window named Direct3D9App appeared"
+    sleep "$delay"
+    kill "$server"
+    running_after="after its display went away"
+    wait_exit
+    # Leave no server behind for the next round or test to trip over.
+    for _ in $(seq 50); do
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    check_display_lost "$out/stderr"
+    echo "${delay} s after the window appeared: ended with $status and \"$(cat "$out/stderr")\""
   done
-  echo "the program ended with exit code $status after its display went away"
   echo "PASS: display_lost"
   exit 0
 fi

@@ -150,6 +150,7 @@ void PumpNativeEvents()
     if (!VideoRunning()) {
         return;
     }
+    EndIfDisplayLost();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         TranslateEvent(event);
