@@ -142,6 +142,7 @@ HRESULT RecordingStateBlock::Capture()
 HRESULT RecordingStateBlock::Apply()
 {
     device.Log(name + ".Apply()");
+    if (device.recording) return D3DERR_INVALIDCALL;
     for (const auto& [key, value] : recorded.renderStates) device.state.renderStates[key] = value;
     for (const auto& [key, value] : recorded.stageStates) device.state.stageStates[key] = value;
     for (const auto& [key, value] : recorded.samplerStates) device.state.samplerStates[key] = value;

@@ -96,6 +96,13 @@ TEST(Direct3DCreate9Test, AnswersItsSdkVersionsAndTheSeamReplacesIt)
     ASSERT_NE(direct3d, nullptr);
     direct3d->Release();
     EXPECT_EQ(Direct3DCreate9(12), nullptr);
+    // Headers built for the debug runtime set the top bit.
+    for (UINT version : {D3D_SDK_VERSION | 0x80000000u, 31u | 0x80000000u}) {
+        direct3d = Direct3DCreate9(version);
+        EXPECT_NE(direct3d, nullptr) << std::hex << version;
+        if (direct3d) direct3d->Release();
+    }
+    EXPECT_EQ(Direct3DCreate9(12u | 0x80000000u), nullptr);
 
     int calls = 0;
     platform::seams::SetDirect3DCreate9([&](UINT) -> IDirect3D9* {

@@ -344,6 +344,40 @@ TEST_F(StateTest, CaptureThenApplyRestoresExactlyTheRecordedStates)
     EXPECT_EQ(Pixel(pixels, 9, 3), 0xFF303010u);  // blending back, colour mask untouched by Apply
 }
 
+// Apply is refused while a block records, on this device and the recording
+// device alike; the recording goes on and holds none of the refused block.
+TEST_F(StateTest, ApplyWhileRecordingIsRefusedAndTheRecordingGoesOn)
+{
+    IDirect3DStateBlock9* additive = RecordAdditiveBlending();
+    ASSERT_NE(additive, nullptr);
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(additive->Apply(), D3DERR_INVALIDCALL);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x3);  // red and green only
+    IDirect3DStateBlock9* recorded = nullptr;
+    ASSERT_EQ(device->EndStateBlock(&recorded), D3D_OK);
+    ASSERT_NE(recorded, nullptr);
+    resources.push_back(recorded);
+    DrawQuad(0);
+    ASSERT_EQ(recorded->Apply(), D3D_OK);
+    DrawQuad(8);
+    EXPECT_EQ(At(0), kQuad);       // no blending, all channels
+    EXPECT_EQ(At(8), 0xFF202010u);  // still no blending, blue kept from the clear
+
+    platform::testing::RecordingDevice other;
+    ASSERT_EQ(other.BeginStateBlock(), D3D_OK);
+    other.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    IDirect3DStateBlock9* blending = nullptr;
+    ASSERT_EQ(other.EndStateBlock(&blending), D3D_OK);
+    other.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ASSERT_EQ(other.BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(blending->Apply(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(other.state.renderStates[D3DRS_ALPHABLENDENABLE], DWORD(FALSE));
+    IDirect3DStateBlock9* empty = nullptr;
+    EXPECT_EQ(other.EndStateBlock(&empty), D3D_OK);
+    if (empty) empty->Release();
+    blending->Release();
+}
+
 TEST_F(StateTest, StateBlockKeepsItsTextureAfterTheCallerReleasedIt)
 {
     IDirect3DTexture9* texture = nullptr;

@@ -751,11 +751,19 @@ HRESULT SamplerState(IDirect3DDevice9* d, DWORD type, DWORD value)
 {
     return d->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(type), value);
 }
+HRESULT Viewport(IDirect3DDevice9* d, DWORD width, DWORD height)
+{
+    const D3DVIEWPORT9 viewport{0, 0, width, height, 0.0f, 1.0f};
+    return d->SetViewport(&viewport);
+}
 
 using namespace std::placeholders;
 INSTANTIATE_TEST_SUITE_P(
     Values, RefusedValueTest,
     ::testing::Values(
+        // An empty viewport cannot hold a pixel of the target.
+        RefusedRow{"ViewportNoWidth", std::bind(Viewport, _1, 0, 8)},
+        RefusedRow{"ViewportNoHeight", std::bind(Viewport, _1, 8, 0)},
         RefusedRow{"SourceBlendFactor", std::bind(RenderState, _1, D3DRS_SRCBLEND, v::kBlendFactor)},
         RefusedRow{"DestBothSrcAlpha", std::bind(RenderState, _1, D3DRS_DESTBLEND, v::kBlendBothSrcAlpha)},
         RefusedRow{"BlendOpZero", std::bind(RenderState, _1, D3DRS_BLENDOP, 0)},

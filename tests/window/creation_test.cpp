@@ -275,4 +275,30 @@ TEST_F(WindowTest, ResetForgetsClassesAndRestoresSeams)
     EXPECT_GE(static_cast<int32_t>(timeGetTime() - before), 20);
 }
 
+// DestroyWindow called again from the window's own WM_DESTROY sends nothing
+// more: each of WM_DESTROY and WM_NCDESTROY comes once.
+LRESULT CALLBACK DestroyAgainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = WindowLog::Procedure(hwnd, message, wParam, lParam);
+    if (message == WM_DESTROY && WindowLog::messages.size() < 16) {
+        DestroyWindow(hwnd);
+    }
+    return result;
+}
+
+TEST_F(VirtualWindowTest, DestroyingFromItsOwnDestroyMessageSendsEachMessageOnce)
+{
+    WNDCLASSA wndClass{};
+    wndClass.lpfnWndProc = &DestroyAgainProcedure;
+    wndClass.lpszClassName = "DestroyAgain";
+    ASSERT_NE(RegisterClassA(&wndClass), 0);
+    HWND hwnd = CreateWindowExA(0, "DestroyAgain", "Destroy again", WS_SYSMENU, 0, 0, 320, 240, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    WindowLog::Clear();
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_FALSE(DestroyWindow(hwnd));
+}
+
 }  // namespace

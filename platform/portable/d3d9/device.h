@@ -232,6 +232,7 @@ public:
     void TextureDeleted(GLuint texture);
     const DeviceStates& States() const { return current_; }
     void ApplyStates(const StateBlock& block);
+    bool Recording() const { return recording_ != nullptr; }
     void CaptureStates(StateBlock& block) const;
     D3DSURFACE_DESC BackBufferDesc() const;
     float MaxPointSize() const { return maxPointSize_; }

@@ -75,9 +75,6 @@ void Device::CaptureStates(StateBlock& block) const
 
 void Device::ApplyStates(const StateBlock& block)
 {
-    // Applied straight to the device, also while another block records.
-    StateBlock* recording = recording_;
-    recording_ = nullptr;
     const StateMask& mask = block.mask;
     const DeviceStates& values = block.values;
     for (DWORD i = 0; i < kRenderStateCount; ++i) {
@@ -117,7 +114,6 @@ void Device::ApplyStates(const StateBlock& block)
     if (mask.streamSource) {
         SetStreamSource(0, values.streamSource, values.streamOffset, values.streamStride);
     }
-    recording_ = recording;
 }
 
 StateBlock::StateBlock(Device& device) : DeviceResource<IDirect3DStateBlock9>(device)
@@ -148,6 +144,11 @@ HRESULT StateBlock::Capture()
 
 HRESULT StateBlock::Apply()
 {
+    // Direct3D 9 refuses an Apply while a block records; the program never
+    // does it, so no recording has to hold an applied block's states.
+    if (device_.Recording()) {
+        return D3DERR_INVALIDCALL;
+    }
     device_.ApplyStates(*this);
     return D3D_OK;
 }
