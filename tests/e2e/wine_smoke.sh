@@ -13,6 +13,7 @@
 # title: under a window manager (openbox) the window has a title bar, drawn
 #   by openbox within those 800 x 600, and its title is the name it was
 #   created with, "Direct3D9App"; Escape ends it with exit code 0.
+# close_box: a click on the title bar's close box ends it with exit code 0.
 # Both run in one Wine prefix, made here, after the packages are installed.
 set -uo pipefail
 package=$(readlink -f "$1")
@@ -110,6 +111,18 @@ check_outer_size() {
     fail "the client area ${w}x${h}+${x}+${y} is not that of an 800 x 600 window with a caption at 0,0"
 }
 
+# Sets extents to the frame openbox gives the window (left, right, top,
+# bottom), once it has a title bar.
+frame_extents() {
+  extents=()
+  for _ in $(seq 100); do
+    read -r -a extents < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+    [[ ${#extents[@]} -eq 4 && ${extents[2]} -gt 0 ]] && return 0
+    sleep 0.1
+  done
+  fail "openbox gave the window no title bar (_NET_FRAME_EXTENTS ${extents[*]:-none})"
+}
+
 # A message box: a window named by its caption.
 find_box() {
   local id
@@ -201,13 +214,7 @@ done
 # (its extents: left, right, top, bottom).
 decorations=$(xprop -id "$titled" _MOTIF_WM_HINTS | sed -n 's/.* = \(.*\)/\1/p' | cut -d, -f3)
 ((decorations & 0x8)) || fail "Wine asks openbox for no title bar (_MOTIF_WM_HINTS decorations ${decorations:-none})"
-extents=()
-for _ in $(seq 100); do
-  read -r -a extents < <(xprop -id "$titled" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
-  [[ ${#extents[@]} -eq 4 && ${extents[2]} -gt 0 ]] && break
-  sleep 0.1
-done
-[[ ${#extents[@]} -eq 4 && ${extents[2]} -gt 0 ]] || fail "openbox gave the window no title bar (_NET_FRAME_EXTENTS ${extents[*]:-none})"
+frame_extents "$titled"
 check_outer_size "$titled"
 # openbox's frame, around the client area, lies within the 800 x 600.
 frame_x=$((x - extents[0])) frame_y=$((y - extents[2]))
@@ -233,4 +240,17 @@ xdotool key Escape
 wait_exit "the Windows build did not end on Escape under openbox"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape under openbox"
 echo "PASS: title: \"Direct3D9App\" under openbox (window $titled, client area ${w}x${h}+${x}+${y}, frame ${frame_w}x${frame_h}+${frame_x}+${frame_y}, extents ${extents[*]}), exit code 0 on Escape"
+
+# close_box: openbox's close button, the title bar's last, a square as high
+# as the title bar less its padding; Wine turns the click into Win32's close
+# request, whose default processing ends the program.
+start "$package"
+window=$(find_window) || { cat "$out/stderr"; fail "the Windows build opened no window under openbox"; }
+frame_extents "$window"
+client_area "$window"
+click_x=$((x + w - extents[2] / 2)) click_y=$((y - extents[2] / 2))
+xdotool mousemove "$click_x" "$click_y" click 1
+wait_exit "the Windows build did not end after a click on its close box at $click_x,$click_y"
+[[ $status -eq 0 ]] || fail "exit code $status after the close box"
+echo "PASS: close_box: a click at $click_x,$click_y ends it with exit code 0"
 echo "PASS: the Windows build runs under Wine"
