@@ -5,12 +5,16 @@
 #   deps.sh test     everything the tests need, including the Windows cross build and the web build
 set -euo pipefail
 
+# On Wayland the window's title bar and close box are drawn by the program
+# (libdecor), which only recommends the plugin that draws them; SDL shows
+# its boxes there by running zenity, which nothing pulls in.
 # xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
 # core X fonts; without them no box appears. The X server only recommends
 # them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev libx11-dev)
+  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev libx11-dev libwayland-dev
+  libdecor-0-plugin-1-cairo zenity)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
@@ -22,8 +26,10 @@ web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev 
 # DXVK's Direct3D 9 draws through in the frame comparison.
 # openbox, fluxbox and wmctrl: the window under real window managers, and
 # asked to maximise; openbox also for the Windows build's title under Wine.
+# x11-xkb-utils: setxkbmap, for the runs under other keyboard layouts.
+# weston: the Wayland runs.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
-  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers openbox fluxbox wmctrl)
+  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers openbox fluxbox wmctrl x11-xkb-utils weston)
 # Wine's 32-bit side, for the i686 package: its loader and libraries, and
 # OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a
 # recommendation of wine32, so --no-install-recommends leaves it out).

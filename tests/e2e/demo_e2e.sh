@@ -151,6 +151,59 @@ colour_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p
 state_has() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q "$1"; }
 shown_again() { ! state_has _NET_WM_STATE_HIDDEN && xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
 
+# The keyboard, as the window system sees it: keys by X keycode, so that the
+# physical key is the same whatever the layout (evdev's: 25 is where US has
+# W, 39 S, 66 Caps Lock, 83 keypad 4), typed through XTEST into the focus.
+focus_demo() { timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the demo the focus"; }
+press() { xdotool key "$1"; }
+
+# Orange-red pixels in a region (WxH+X+Y) of a picture, every fourth pixel
+# of every fourth row: quick enough to follow a turning camera.
+warm_in() {
+  convert "$1" -crop "$2" +repage -sample 25% -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:
+}
+# The share of a picture's orange-red pixels in its right half.
+right_share() {
+  local left right
+  left=$(warm_in "$1" 400x560+0+40)
+  right=$(warm_in "$1" 400x560+400+40)
+  awk -v l="$left" -v r="$right" 'BEGIN { printf "%.3f\n", (l + r > 0) ? r / (l + r) : 0.5 }'
+}
+
+# Presses a key a tenth of a second at a time, looking at the picture after
+# each press, until a measure of it passes a test; fails after 30 s. Sets
+# `measured`. Short presses never fly past what the test waits for.
+#   hold_until KEYCODE MEASURE TEST WHAT   (TEST is awk on m, the measure)
+hold_until() {
+  local keycode=$1 measure=$2 test=$3 what=$4 deadline=$((SECONDS + 30))
+  while :; do
+    xdotool keydown "$keycode"
+    sleep 0.1
+    xdotool keyup "$keycode"
+    shot "$out/held.png"
+    measured=$("$measure" "$out/held.png")
+    awk -v m="$measured" "BEGIN { exit !($test) }" && break
+    ((SECONDS < deadline)) || fail "$what: still $measured after 30 s of presses of key $keycode"
+  done
+  echo "$what: $measured"
+}
+
+# The streams fill the picture for their first seconds; after that the mean
+# brightness wanders by about a third at most while nothing moves.
+let_streams_fill() { sleep 6; }
+
+# Flies back with the key at S's place until the picture is at most a third
+# as bright as it was, then forward with the key at W's until it is back to
+# four fifths or more: changes no wandering of the picture makes (20 units
+# a second, from 30 units away to about 100 and back).
+fly_back_and_forth() {
+  local start
+  shot "$out/start.png"
+  start=$(brightness "$out/start.png")
+  hold_until 39 brightness "m < 0.35 * $start" "$1: the key at S's place flew back (brightness from $start)"
+  hold_until 25 brightness "m > 0.8 * $start" "$1: the key at W's place flew forward again"
+}
+
 inside_xvfb() {
   case "$case_name" in
   escape)
@@ -217,6 +270,50 @@ inside_xvfb() {
       fail "holding S did not take the camera away from the scene ($start -> $back)"
     awk -v b="$back" -v f="$forward" 'BEGIN { exit !(f > 1.5 * b) }' ||
       fail "holding W did not bring the scene closer ($back -> $forward)"
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  layout_ru)
+    # Russian letters on the letter keys: the keys fly the camera by place.
+    setxkbmap ru || fail "setxkbmap ru failed"
+    start_demo
+    let_streams_fill
+    focus_demo
+    fly_back_and_forth ru
+    press Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  layout_switch)
+    # Layouts switched while the program runs, both ways: us and ru as two
+    # groups, Caps Lock going to ru, a key typed there, and back to us; then
+    # the whole keymap replaced by ru's, and by us,ru's again.
+    setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap -layout us,ru failed"
+    start_demo
+    let_streams_fill
+    focus_demo
+    press 66
+    press 39
+    press 66
+    fly_back_and_forth "us after a stay in ru"
+    setxkbmap -layout ru || fail "setxkbmap -layout ru failed"
+    fly_back_and_forth "ru, switched to while running"
+    setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap -layout us,ru failed"
+    fly_back_and_forth "us, switched back to"
+    press Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    ;;
+  keypad)
+    # Keypad 4 with NumLock off (as the server starts) is the left arrow:
+    # the camera turns left, and the scene moves to the right of the picture.
+    start_demo
+    let_streams_fill
+    focus_demo
+    shot "$out/start.png"
+    echo "share of the sprites in the right half at the start: $(right_share "$out/start.png")"
+    hold_until 83 right_share "m > 0.85" "keypad 4 turned the camera left (share of the sprites in the right half)"
+    press Escape
+    wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
   scene)
@@ -397,25 +494,31 @@ if [[ "$case_name" == nodisplay ]]; then
 fi
 
 if [[ "$case_name" == display_lost ]]; then
-  # The X server goes away under the running program: it must end, not hang.
-  # Our own server, killed by its process id: another Xvfb on the machine
-  # (a parallel test, another user) is none of our business.
-  exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
-  server=$!
-  read -r -t 10 number <&3 || fail "Xvfb did not start"
-  (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
-  pid=$!
-  DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
-    fail "no window named Direct3D9App appeared"
-  sleep 1
-  kill "$server"
-  wait_exit
-  # Leave no server behind for the next test to trip over.
-  for _ in $(seq 50); do
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
+  # The X server goes away under the running program: it must end, at once
+  # and the same way every time. Our own server, killed by its process id:
+  # another Xvfb on the machine (a parallel test, another user) is none of
+  # our business. Several rounds and moments, since the end is a race
+  # between a read that finds the connection closed and a write into it.
+  for delay in 0 0.3 1 0 0.3 1; do
+    exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
+    server=$!
+    read -r -t 10 number <&3 || fail "Xvfb did not start"
+    (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
+    pid=$!
+    DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
+      fail "no window named Direct3D9App appeared"
+    sleep "$delay"
+    kill "$server"
+    running_after="after its display went away"
+    wait_exit
+    # Leave no server behind for the next round or test to trip over.
+    for _ in $(seq 50); do
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    check_display_lost "$out/stderr"
+    echo "${delay} s after the window appeared: ended with $status and \"$(cat "$out/stderr")\""
   done
-  echo "the program ended with exit code $status after its display went away"
   echo "PASS: display_lost"
   exit 0
 fi

@@ -6,6 +6,11 @@
 //          world turning
 // camera   holding S flies away from the scene and W back toward it: the
 //          picture shrinks toward its centre and spreads out again
+// layout_keys
+//          a Russian layout's keys (key "\u044b" at KeyS, "\u0446" at KeyW) fly
+//          the camera back and forth by their place
+// keypad   keypad 4 with NumLock off (key ArrowLeft at Numpad4) turns the
+//          camera left
 // escape   the canvas is the 800 x 600 window, shown at its size in the middle
 //          of a larger browser window, on a page named Direct3D9App; Escape
 //          stops the loop and the page says code 0
@@ -684,6 +689,70 @@ const cases = {
                 `after W ${forward.toFixed(1)} px`);
     check(back < 0.75 * start, `holding S did not take the camera away (${start} -> ${back})`);
     check(forward > 1.5 * back, `holding W did not bring the scene closer (${back} -> ${forward})`);
+    await escapeAndExpectZero(page);
+  },
+
+  async layout_keys(page) {
+    await started(page);
+    // A Russian layout types Cyrillic on the letter keys: the browser says
+    // so in the event's key and where the key is in its code. The key is
+    // held until the picture shows the flight, within a deadline: the
+    // streams' own spread grows by about a fifth in ten seconds, far less
+    // than what the checks wait for.
+    const hold = async (key, code, test, what) => {
+      const send = (type) => page.evaluate((type, key, code) => {
+        const target = document.activeElement || document.body;
+        target.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
+      }, type, key, code);
+      await send('keydown');
+      const deadline = Date.now() + 10000;
+      let value;
+      for (;;) {
+        value = spread(await shot(page));
+        if (test(value) || Date.now() > deadline) break;
+      }
+      await send('keyup');
+      check(test(value), `${what}: the sprites' mean distance from the centre still ${value.toFixed(1)} px after 10 s`);
+      return value;
+    };
+    await sleep(5000);
+    const start = spread(await shot(page));
+    // From 30 units away to 50 or more, and back to 33 or less.
+    const back = await hold('\u044b', 'KeyS', value => value < 0.6 * start,
+                            `key "\u044b" at KeyS did not take the camera away from ${start.toFixed(1)} px`);
+    const forward = await hold('\u0446', 'KeyW', value => value > 0.9 * start,
+                               `key "\u0446" at KeyW did not bring the scene closer from ${back.toFixed(1)} px`);
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after "\u044b" (KeyS) ` +
+                `${back.toFixed(1)} px, after "\u0446" (KeyW) ${forward.toFixed(1)} px`);
+    await escapeAndExpectZero(page);
+  },
+
+  async keypad(page) {
+    await started(page);
+    // Keypad 4 with NumLock off: the browser calls it ArrowLeft at Numpad4.
+    // The camera turns left and the scene moves to the right of the picture;
+    // a tenth of a second at a time, so the check never turns past it.
+    const rightShare = picture => {
+      const left = count(picture, [0, 40, 400, 560], warm);
+      const right = count(picture, [400, 40, 400, 560], warm);
+      return left + right > 0 ? right / (left + right) : 0.5;
+    };
+    const send = type => page.evaluate(type => {
+      const target = document.activeElement || document.body;
+      target.dispatchEvent(new KeyboardEvent(type, { key: 'ArrowLeft', code: 'Numpad4', bubbles: true, cancelable: true }));
+    }, type);
+    await sleep(5000);
+    const start = rightShare(await shot(page));
+    const deadline = Date.now() + 30000;
+    let share = start;
+    while (share <= 0.85 && Date.now() < deadline) {
+      await send('keydown');
+      await sleep(100);
+      await send('keyup');
+      share = rightShare(await shot(page));
+    }
+    console.log(`share of the sprites in the right half: ${start.toFixed(3)} at the start, ${share.toFixed(3)} after keypad 4`);
+    check(share > 0.85, `keypad 4 (ArrowLeft at Numpad4) did not turn the camera left: the share is still ${share.toFixed(3)}`);
     await escapeAndExpectZero(page);
   },
 

@@ -217,6 +217,41 @@ TEST_F(WindowTest, ClassRegistrationAndCreationFailures)
     EXPECT_NE(Create(), nullptr);
 }
 
+// The colour the window system paints where a window shows nothing of its
+// own comes from its class brush, as the class had it when it was made.
+TEST_F(VirtualWindowTest, BackgroundIsTheClassBrushsColour)
+{
+    struct Case {
+        const char* name;
+        HBRUSH brush;
+        bool painted;
+        uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"White", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), true, 0xFFFFFF},
+        {"LightGrey", static_cast<HBRUSH>(GetStockObject(1)), true, 0xC0C0C0},
+        {"Grey", static_cast<HBRUSH>(GetStockObject(2)), true, 0x808080},
+        {"DarkGrey", static_cast<HBRUSH>(GetStockObject(3)), true, 0x404040},
+        {"Black", static_cast<HBRUSH>(GetStockObject(4)), true, 0x000000},
+        {"NullBrush", static_cast<HBRUSH>(GetStockObject(5)), false, 0},
+        {"NoBrush", nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        WNDCLASSA wndClass{};
+        wndClass.lpfnWndProc = &WindowLog::Procedure;
+        wndClass.lpszClassName = c.name;
+        wndClass.hbrBackground = c.brush;
+        ASSERT_NE(RegisterClassA(&wndClass), 0) << c.name;
+        HWND hwnd = CreateWindowExA(0, c.name, "", WS_SYSMENU, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr) << c.name;
+        uint32_t rgb = 0x123456;
+        EXPECT_EQ(platform::window::BackgroundColour(hwnd, &rgb), c.painted) << c.name;
+        EXPECT_EQ(rgb, c.painted ? c.rgb : 0x123456u) << c.name;
+        DestroyWindow(hwnd);
+        EXPECT_FALSE(platform::window::BackgroundColour(hwnd, &rgb)) << c.name << ": a destroyed window has none";
+    }
+}
+
 TEST_F(WindowTest, ResetForgetsClassesAndRestoresSeams)
 {
     platform::seams::SetClock([] { return DWORD{0xFFFFFFF0u}; });

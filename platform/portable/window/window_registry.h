@@ -4,6 +4,7 @@
 
 #include "window_backend.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::window {
@@ -19,6 +20,10 @@ const char* WindowText(HWND hwnd);
 HWND NewestWindow();
 // Every live window that has a window-system window behind it, oldest first.
 std::vector<HWND> NativeWindows();
+// The colour (0xRRGGBB) of the window's class brush, which the window system
+// paints wherever the window shows nothing of its own; false for no brush
+// or one the room cannot paint (only the stock brushes are known).
+bool BackgroundColour(HWND hwnd, uint32_t* rgb);
 
 // Forget every class and window (ResetWindowSystem, and a page whose program
 // has ended).

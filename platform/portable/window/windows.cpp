@@ -23,10 +23,12 @@ struct WindowClass {
     std::string name;
     WNDPROC procedure;
     ATOM atom;
+    HBRUSH background;
 };
 
 struct Window {
     WNDPROC procedure = nullptr;
+    HBRUSH background = nullptr;  // the class brush, as the window was made
     NativePtr native;
     std::string text;
     bool visible = false;
@@ -181,7 +183,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass)
         return 0;
     }
     ATOM atom = registry.nextAtom++;
-    registry.classes.push_back({wndClass->lpszClassName, wndClass->lpfnWndProc, atom});
+    registry.classes.push_back({wndClass->lpszClassName, wndClass->lpfnWndProc, atom, wndClass->hbrBackground});
     return atom;
 }
 
@@ -198,6 +200,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     Registry& registry = TheRegistry();
     Window record;
     record.procedure = procedure;
+    record.background = windowClass->background;
     if (!seams.virtualWindows) {
         record.native = CreateNative(registry.nextId + 1, x, y, std::max(width, 1), std::max(height, 1), style);
         if (!record.native) {
@@ -356,6 +359,25 @@ char stockObjects[20];
 HICON WINAPI LoadIconA(HINSTANCE, LPCSTR) { return reinterpret_cast<HICON>(&dummyIcon); }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR) { return reinterpret_cast<HCURSOR>(&dummyCursor); }
+
+bool platform::window::BackgroundColour(HWND hwnd, uint32_t* rgb)
+{
+    // The stock brushes in GetStockObject's order: white, light grey, grey,
+    // dark grey, black.
+    static constexpr uint32_t kStockBrushes[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+    const Window* window = Find(hwnd);
+    if (window == nullptr || window->background == nullptr) {
+        return false;
+    }
+    const char* brush = reinterpret_cast<const char*>(window->background);
+    for (size_t i = 0; i < sizeof kStockBrushes / sizeof kStockBrushes[0]; ++i) {
+        if (brush == &stockObjects[i]) {
+            *rgb = kStockBrushes[i];
+            return true;
+        }
+    }
+    return false;
+}
 
 HGDIOBJ WINAPI GetStockObject(int object)
 {
