@@ -187,6 +187,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     default:
         // Only a stray message with no shell alive gets here unclaimed.
         if (g_shell == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+        // Inside CreateWindowExA the shell has no handle yet: the messages of
+        // creation (WM_NCCALCSIZE, which gives the window its frame, among
+        // them) need the real one for their default processing.
+        if (g_shell->window == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
         return g_shell->HandleMessage(message, wParam, lParam);
     }
 }

@@ -19,6 +19,8 @@ void SetClock(std::function<DWORD()> clock);
 void SetKeyState(std::function<SHORT(int virtualKey)> keyState);
 // MessageBoxA: the box is neither shown nor written to standard error.
 void SetMessageBox(std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)> messageBox);
+// Called by every DefWindowProcA with its arguments, before it acts on them.
+void SetDefWindowProcHook(std::function<void(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)> hook);
 // Windows created from now on have no window-system window behind them:
 // messages are still delivered to their procedure, nothing is shown.
 void SetVirtualWindows(bool virtualWindows);

@@ -22,12 +22,6 @@ public:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         messages.push_back({message, window});
-        if (message == WM_CREATE) {
-            const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            created = *create;
-            createdName = create->lpszName ? create->lpszName : "";
-            createdClass = create->lpszClass ? create->lpszClass : "";
-        }
         return CVarnel::HandleMessage(message, wParam, lParam);
     }
     bool RenderFrame(float elapsed) override
@@ -51,9 +45,6 @@ public:
 
     std::vector<float> frames;
     std::vector<std::pair<UINT, HWND>> messages;  // message, window field on arrival
-    CREATESTRUCTA created{};  // as WM_CREATE carried it
-    std::string createdName;
-    std::string createdClass;
     std::function<void(ScriptedShell&)> onFrame;
     std::function<bool(ScriptedShell&)> onSetup;
     std::function<void()> onTeardown;
@@ -68,7 +59,36 @@ bool Received(const ScriptedShell& shell, UINT message)
     return false;
 }
 
-using ShellTest = ShellFixture;
+// Also records every request for default processing, and the creation
+// record that WM_CREATE carries to it.
+class ShellTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        platform::seams::SetDefWindowProcHook([this](HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
+            defaults.push_back({message, hwnd});
+            if (message == WM_CREATE) {
+                const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+                created = *create;
+                createdName = create->lpszName ? create->lpszName : "";
+                createdClass = create->lpszClass ? create->lpszClass : "";
+            }
+        });
+    }
+
+    HWND DefaultHandle(UINT message) const
+    {
+        for (const auto& entry : defaults)
+            if (entry.first == message) return entry.second;
+        return nullptr;
+    }
+
+    std::vector<std::pair<UINT, HWND>> defaults;  // message, handle given to DefWindowProcA
+    CREATESTRUCTA created{};
+    std::string createdName;
+    std::string createdClass;
+};
 
 // --- frame timing -------------------------------------------------------
 
@@ -176,21 +196,51 @@ TEST_F(ShellTest, MinMaxInfoBypassesTheShell)
     EXPECT_TRUE(shell.messages.empty());
 }
 
-TEST_F(ShellTest, MessagesDuringCreationReachTheShellBeforeTheWindowIsStored)
+TEST_F(ShellTest, MessagesDuringCreationGetDefaultProcessingWithTheNewWindow)
 {
+    // The client area, and with it the frame, comes from WM_NCCALCSIZE's
+    // default processing: a null handle there leaves the window frameless.
     ScriptedShell shell;
-    shell.onSetup = [](ScriptedShell& s) {
+    HWND createdWindow = nullptr;
+    shell.onSetup = [&](ScriptedShell& s) {
+        createdWindow = s.window;
         DestroyWindow(s.window);
         return true;
     };
 
-    shell.Run(nullptr, 800, 600, true);
+    EXPECT_EQ(shell.Run(nullptr, 800, 600, true), 0);
 
+    ASSERT_NE(createdWindow, nullptr);
+    for (UINT message : {UINT(WM_GETMINMAXINFO), UINT(WM_NCCREATE), UINT(WM_NCCALCSIZE), UINT(WM_CREATE)}) {
+        EXPECT_EQ(DefaultHandle(message), createdWindow) << "message 0x" << std::hex << message;
+        EXPECT_FALSE(Received(shell, message)) << "message 0x" << std::hex << message;
+    }
+    for (const auto& entry : defaults) EXPECT_NE(entry.second, nullptr) << "message 0x" << std::hex << entry.first;
+    // Once CreateWindowExA has returned, messages go through the shell.
     ASSERT_FALSE(shell.messages.empty());
-    EXPECT_EQ(shell.messages.front().second, nullptr);
-    EXPECT_FALSE(Received(shell, WM_NCCREATE));
-    EXPECT_FALSE(Received(shell, WM_GETMINMAXINFO));
-    EXPECT_NE(shell.window, nullptr);
+    for (const auto& entry : shell.messages) EXPECT_EQ(entry.second, createdWindow);
+    EXPECT_TRUE(Received(shell, WM_SHOWWINDOW));
+    EXPECT_TRUE(Received(shell, WM_DESTROY));
+    EXPECT_EQ(DefaultHandle(WM_SHOWWINDOW), createdWindow);
+}
+
+TEST_F(ShellTest, WindowProcHandsMessagesToTheShellOnlyOnceItHoldsTheWindow)
+{
+    ScriptedShell shell;
+    const HWND hwnd = reinterpret_cast<HWND>(0x1230);  // as a window procedure is handed it
+    g_shell = &shell;
+    RECT bounds{0, 0, 800, 600};
+
+    WindowProc(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&bounds));
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(DefaultHandle(WM_NCCALCSIZE), hwnd);
+
+    shell.window = hwnd;
+    defaults.clear();
+    WindowProc(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&bounds));
+    EXPECT_THAT(shell.messages, ElementsAre(std::make_pair(UINT(WM_NCCALCSIZE), hwnd)));
+    EXPECT_EQ(DefaultHandle(WM_NCCALCSIZE), hwnd);
+    shell.window = nullptr;
 }
 
 TEST_F(ShellTest, KeysOtherThanEscapeAreAnsweredWithZeroAndKeepTheWindow)
@@ -272,18 +322,18 @@ TEST_F(ShellTest, CreatesTheDeviceForTheWindowWithTheFixedPresentation)
     shell.Run(instance, 640, 480, false);
 
     EXPECT_EQ(shell.instance, instance);
-    EXPECT_EQ(shell.created.lpCreateParams, &shell);
-    EXPECT_EQ(shell.created.hInstance, instance);
-    EXPECT_EQ(shell.created.hwndParent, nullptr);
-    EXPECT_EQ(shell.created.hMenu, nullptr);
-    EXPECT_EQ(shell.created.x, 0);
-    EXPECT_EQ(shell.created.y, 0);
-    EXPECT_EQ(shell.created.cx, 640);
-    EXPECT_EQ(shell.created.cy, 480);
-    EXPECT_EQ(static_cast<DWORD>(shell.created.style), static_cast<DWORD>(WS_SYSMENU));
-    EXPECT_EQ(shell.created.dwExStyle, 0u);
-    EXPECT_EQ(shell.createdName, "Direct3D9App");
-    EXPECT_EQ(shell.createdClass, "Direct3D9App");
+    EXPECT_EQ(created.lpCreateParams, &shell);
+    EXPECT_EQ(created.hInstance, instance);
+    EXPECT_EQ(created.hwndParent, nullptr);
+    EXPECT_EQ(created.hMenu, nullptr);
+    EXPECT_EQ(created.x, 0);
+    EXPECT_EQ(created.y, 0);
+    EXPECT_EQ(created.cx, 640);
+    EXPECT_EQ(created.cy, 480);
+    EXPECT_EQ(static_cast<DWORD>(created.style), static_cast<DWORD>(WS_SYSMENU));
+    EXPECT_EQ(created.dwExStyle, 0u);
+    EXPECT_EQ(createdName, "Direct3D9App");
+    EXPECT_EQ(createdClass, "Direct3D9App");
 
     EXPECT_THAT(sdkVersions, ElementsAre(31u));
     EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, 1)", "CreateDevice(0, 1, 64, 75)"));

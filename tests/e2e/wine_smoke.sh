@@ -5,12 +5,15 @@
 #   wine_smoke.sh PACKAGE_DIR [D3DX_PROGRAM]
 # PACKAGE_DIR holds Direct3D9App.exe and Resource/. D3DX_PROGRAM, a program
 # that imports d3dx9_43.dll, must then fail to start: proof that D3DX is off.
-# scene: an 800 x 600 window with the scene in all four quarters and the
-#   frame-rate counter; Escape ends it with exit code 0.
+# scene: a window of 800 x 600, frame included, as it was created, whose
+#   client area shows the scene in all four quarters and the frame-rate
+#   counter; Escape ends it with exit code 0.
 # sprite_missing: without Resource/particle.bmp the program shows its two
 #   boxes, one after the other, and ends with exit code 0 once they are closed.
-# title: under a window manager (openbox) the window's title is the name it
-#   was created with, "Direct3D9App"; Escape ends it with exit code 0.
+# title: under a window manager (openbox) the window has a title bar, drawn
+#   by openbox within those 800 x 600, and its title is the name it was
+#   created with, "Direct3D9App"; Escape ends it with exit code 0.
+# close_box: a click on the title bar's close box ends it with exit code 0.
 # Both run in one Wine prefix, made here, after the packages are installed.
 set -uo pipefail
 package=$(readlink -f "$1")
@@ -71,13 +74,13 @@ wait_exit() {
   pid=""
 }
 
-# The program's window, found by its class (the program's file name) and
-# its size; its name is the title case's.
+# The program's window, found by its class (the program's file name); the
+# other window of that class is Wine's 1 x 1 input-method window.
 find_window() {
   local id
   for _ in $(seq 120); do
-    for id in $(xdotool search --class 'direct3d9app.exe' 2>/dev/null); do
-      if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 800x600'; then
+    for id in $(xdotool search --onlyvisible --class 'direct3d9app.exe' 2>/dev/null); do
+      if ! xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1x1$'; then
         echo "$id"
         return 0
       fi
@@ -86,6 +89,38 @@ find_window() {
     sleep 0.5
   done
   return 1
+}
+
+# Sets x, y, w and h to the window's client area on the screen, as Wine
+# places it.
+client_area() {
+  local info
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+
+# Wine puts the client area where Win32 does: inside an 800 x 600 window at
+# 0,0, below the caption, with borders of one width left, right and below.
+check_outer_size() {
+  client_area "$1"
+  [[ $w -lt 800 && $h -lt 600 && $y -gt $x ]] &&
+    ((2 * x + w == 800 && y + h + x == 600)) ||
+    fail "the client area ${w}x${h}+${x}+${y} is not that of an 800 x 600 window with a caption at 0,0"
+}
+
+# Sets extents to the frame openbox gives the window (left, right, top,
+# bottom), once it has a title bar.
+frame_extents() {
+  extents=()
+  for _ in $(seq 100); do
+    read -r -a extents < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+    [[ ${#extents[@]} -eq 4 && ${extents[2]} -gt 0 ]] && return 0
+    sleep 0.1
+  done
+  fail "openbox gave the window no title bar (_NET_FRAME_EXTENTS ${extents[*]:-none})"
 }
 
 # A message box: a window named by its caption.
@@ -102,12 +137,15 @@ find_box() {
 
 # scene
 start "$package"
-window=$(find_window) || { cat "$out/stderr"; fail "the Windows build opened no 800 x 600 window"; }
+window=$(find_window) || { cat "$out/stderr"; fail "the Windows build opened no window"; }
+check_outer_size "$window"
 # Wine and the first frames may take a while on a loaded machine: the
-# picture is taken again until it shows the scene, for up to a minute.
+# picture is taken again until it shows the scene, for up to a minute. The
+# 800 x 600 back buffer is scaled into the client area, and back for the
+# checks.
 for attempt in $(seq 30); do
   sleep 2
-  import -window root -crop 800x600+0+0 +repage "$out/wine.png"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage -resize '800x600!' "$out/wine.png"
   (check_scene_picture "$out/wine.png" && check_quadrants "$out/wine.png") >/dev/null 2>&1 && break
 done
 echo "picture taken $((2 * attempt)) s after the window appeared"
@@ -119,7 +157,7 @@ grep -i 'msgbox' "$out/stderr" && fail "the Windows build showed a message box"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape; stderr: $(tail -n 20 "$out/stderr")"
 check_scene_picture "$out/wine.png"
 check_quadrants "$out/wine.png"
-echo "PASS: scene (window $window, 800 x 600), exit code 0 on Escape"
+echo "PASS: scene (window $window, client area ${w}x${h}+${x}+${y} of 800 x 600), exit code 0 on Escape"
 
 # sprite_missing
 work=$out/no-sprite
@@ -172,30 +210,47 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 [[ -n $titled ]] || fail "no window titled \"Direct3D9App\" under openbox; the program's visible window: ${names:-none}"
-# The picture with its title bar, once the scene is drawn.
+# Decorated: Wine asks for a title bar and openbox gives the window a frame
+# (its extents: left, right, top, bottom).
+decorations=$(xprop -id "$titled" _MOTIF_WM_HINTS | sed -n 's/.* = \(.*\)/\1/p' | cut -d, -f3)
+((decorations & 0x8)) || fail "Wine asks openbox for no title bar (_MOTIF_WM_HINTS decorations ${decorations:-none})"
+frame_extents "$titled"
+check_outer_size "$titled"
+# openbox's frame, around the client area, lies within the 800 x 600.
+frame_x=$((x - extents[0])) frame_y=$((y - extents[2]))
+frame_w=$((w + extents[0] + extents[1])) frame_h=$((h + extents[2] + extents[3]))
+((frame_x >= 0 && frame_y >= 0 && frame_x + frame_w <= 800 && frame_y + frame_h <= 600)) ||
+  fail "openbox's frame ${frame_w}x${frame_h}+${frame_x}+${frame_y} reaches beyond the 800 x 600 window"
+# The picture with its title bar, once the scene is drawn and openbox has
+# drawn the title bar (hardly a dark pixel in it).
+title_bar="${w}x${extents[2]}+${x}+${frame_y}"
 for attempt in $(seq 30); do
   import -window root "$out/title.png"
-  warm=$(convert "$out/title.png" -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
-  awk -v n="$warm" 'BEGIN { exit !(n > 200) }' && break
+  warm=$(convert "$out/title.png" -crop "${w}x${h}+${x}+${y}" +repage -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' \
+    -format '%[fx:mean*w*h]' info:)
+  dark=$(convert "$out/title.png" -crop "$title_bar" +repage -fx 'r + g + b < 0.3 ? 1 : 0' -format '%[fx:mean]' info:)
+  awk -v n="$warm" -v d="$dark" 'BEGIN { exit !(n > 200 && d < 0.2) }' && break
   sleep 2
 done
 awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no scene under openbox ($warm orange-red pixels)"
-# The window has no title bar (Wine asks for no decorations), so the picture
-# shows the title in openbox's window list, opened by a middle click on the
-# desktop beside the window; it is taken once the menu is drawn.
-xdotool mousemove 900 700 click 2
-for _ in $(seq 30); do
-  import -window root "$out/title.png"
-  menu=$(convert "$out/title.png" -crop 224x168+800+600 +repage -fx 'r > 0.8 && g > 0.8 && b > 0.8 ? 1 : 0' \
-    -format '%[fx:mean*w*h]' info:)
-  awk -v n="$menu" 'BEGIN { exit !(n > 1000) }' && break
-  sleep 0.5
-done
+awk -v d="$dark" 'BEGIN { exit !(d < 0.2) }' || fail "no title bar drawn at $title_bar (a fraction $dark of it dark)"
 cp "$out/title.png" "$package/../wine-title-$(basename "$package").png" 2>/dev/null || true
-xdotool key Escape  # closes the menu
 xdotool windowactivate --sync "$titled" 2>/dev/null
 xdotool key Escape
 wait_exit "the Windows build did not end on Escape under openbox"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape under openbox"
-echo "PASS: title: \"Direct3D9App\" under openbox (window $titled), exit code 0 on Escape"
+echo "PASS: title: \"Direct3D9App\" under openbox (window $titled, client area ${w}x${h}+${x}+${y}, frame ${frame_w}x${frame_h}+${frame_x}+${frame_y}, extents ${extents[*]}), exit code 0 on Escape"
+
+# close_box: openbox's close button, the title bar's last, a square as high
+# as the title bar less its padding; Wine turns the click into Win32's close
+# request, whose default processing ends the program.
+start "$package"
+window=$(find_window) || { cat "$out/stderr"; fail "the Windows build opened no window under openbox"; }
+frame_extents "$window"
+client_area "$window"
+click_x=$((x + w - extents[2] / 2)) click_y=$((y - extents[2] / 2))
+xdotool mousemove "$click_x" "$click_y" click 1
+wait_exit "the Windows build did not end after a click on its close box at $click_x,$click_y"
+[[ $status -eq 0 ]] || fail "exit code $status after the close box"
+echo "PASS: close_box: a click at $click_x,$click_y ends it with exit code 0"
 echo "PASS: the Windows build runs under Wine"

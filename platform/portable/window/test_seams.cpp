@@ -20,6 +20,11 @@ void SetMessageBox(std::function<int(HWND, LPCSTR, LPCSTR, UINT)> messageBox)
     CurrentSeams().messageBox = std::move(messageBox);
 }
 
+void SetDefWindowProcHook(std::function<void(HWND, UINT, WPARAM, LPARAM)> hook)
+{
+    CurrentSeams().defaultProcessing = std::move(hook);
+}
+
 void SetVirtualWindows(bool virtualWindows) { CurrentSeams().virtualWindows = virtualWindows; }
 
 void SetWindowFailures(bool registerClassFails, bool createWindowFails)

@@ -12,6 +12,7 @@ struct Seams {
     std::function<DWORD()> clock;
     std::function<SHORT(int)> keyState;
     std::function<int(HWND, LPCSTR, LPCSTR, UINT)> messageBox;
+    std::function<void(HWND, UINT, WPARAM, LPARAM)> defaultProcessing;
     bool virtualWindows = false;
     bool registerClassFails = false;
     bool createWindowFails = false;

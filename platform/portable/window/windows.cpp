@@ -309,6 +309,9 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg)
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (CurrentSeams().defaultProcessing) {
+        CurrentSeams().defaultProcessing(hwnd, message, wParam, lParam);
+    }
     Window* window = Find(hwnd);
     if (window == nullptr) {
         return 0;
