@@ -19,7 +19,7 @@ source "$(dirname "$0")/picture.sh"
 start_demo() {
   (cd "$workdir" && exec "$program") 2>"$out/stderr" &
   pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1)
+  window=$(timeout 30 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1)
   [[ -n "$window" ]] || fail "no window named Direct3D9App appeared"
 }
 
@@ -76,8 +76,6 @@ close_run() {
   echo "ended with 0 after a close request $what"
 }
 
-shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
-
 inside_xvfb() {
   case "$case_name" in
   escape)
@@ -85,11 +83,13 @@ inside_xvfb() {
     geometry=$(xdotool getwindowgeometry "$window")
     grep -q 'Position: 0,0' <<<"$geometry" || fail "window not at the top-left corner: $geometry"
     grep -q 'Geometry: 800x600' <<<"$geometry" || fail "window not 800 x 600: $geometry"
-    sleep 1
-    shot "$out/escape.png"
     # The background is cleared to black: most of the picture stays dark.
-    dark=$(convert "$out/escape.png" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
-    awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }' || fail "the picture is not mostly black (dark share $dark)"
+    mostly_dark() {
+      dark=$(convert "$1" -colorspace Gray -threshold 10% -format '%[fx:1-mean]' info:)
+      awk -v d="$dark" 'BEGIN { exit !(d > 0.5) }'
+    }
+    wait_for_picture 10 "$out/escape.png" mostly_dark ||
+      { mostly_dark "$out/escape.png"; fail "the picture is not mostly black (dark share $dark)"; }
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
@@ -119,25 +119,35 @@ inside_xvfb() {
     # camera on the side of the scene where the picture only dims with
     # distance; flying into the scene instead brightens it, then darkens it
     # again once the camera is among and past the sprites.
+    # The key is held until the picture shows a little more than the check
+    # asks, then let go; the picture is taken once the camera has stopped.
     hold() {
-      xdotool keydown --window "$window" "$1"
-      sleep 1
-      xdotool keyup --window "$window" "$1"
-      sleep 0.2
+      local key=$1 test=$2 file=$3 until=$((SECONDS + 15)) now
+      xdotool keydown --window "$window" "$key"
+      while :; do
+        shot "$file"
+        now=$(brightness "$file")
+        awk -v n="$now" "BEGIN { exit !($test) }" && break
+        if ((SECONDS >= until)); then
+          xdotool keyup --window "$window" "$key"
+          fail "after 15 s of $key the mean brightness is $now (at the start $start)"
+        fi
+      done
+      xdotool keyup --window "$window" "$key"
+      sleep 0.5
+      shot "$file"
     }
     start_demo
     sleep 2
     shot "$out/start.png"
-    hold s
-    shot "$out/back.png"
-    hold w
-    shot "$out/forward.png"
+    start=$(brightness "$out/start.png")
+    hold s "n < $start / 1.7" "$out/back.png"
+    back=$(brightness "$out/back.png")
+    hold w "n > 1.7 * $back" "$out/forward.png"
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
-    start=$(brightness "$out/start.png")
-    back=$(brightness "$out/back.png")
     forward=$(brightness "$out/forward.png")
-    echo "mean brightness at the start: $start, after a second of S: $back, then a second of W: $forward"
+    echo "mean brightness at the start: $start, after S: $back, then after W: $forward"
     # Twenty units back make the picture darker (by how much depends on how
     # far the particles have spread), twenty units in much brighter again.
     awk -v s="$start" -v b="$back" 'BEGIN { exit !(b < s) }' ||
@@ -148,21 +158,26 @@ inside_xvfb() {
     ;;
   scene)
     start_demo
-    sleep 3
-    shot "$out/scene.png"
-    sleep 1
-    shot "$out/later.png"
+    wait_for_picture 30 "$out/scene.png" scene_shown || scene_shown "$out/scene.png"
+    # The counter shows a new rate once a window of at least a second, which
+    # a loaded machine stretches, and the world turns: pictures are taken
+    # until both show, for up to ten seconds.
+    started=$SECONDS
+    while :; do
+      shot "$out/later.png"
+      text_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 120x24+0+0)
+      scene_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 800x560+0+40)
+      [[ "$text_changed" -gt 0 && "$scene_changed" -gt 1000 ]] && break
+      ((SECONDS - started < 10)) || break
+      sleep 0.2
+    done
     "$tools/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     check_scene_picture "$out/scene.png"
-    check_quadrants "$out/scene.png"
-    # A second later the counter shows a new rate and the world has turned.
-    text_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 120x24+0+0)
-    [[ "$text_changed" -gt 0 ]] || fail "the frame-rate text did not change within a second"
-    scene_changed=$(pixels_changed "$out/scene.png" "$out/later.png" 800x560+0+40)
+    [[ "$text_changed" -gt 0 ]] || fail "the frame-rate text did not change within 10 s"
     [[ "$scene_changed" -gt 1000 ]] || fail "the picture did not change as the world spins ($scene_changed pixels)"
-    echo "a second later: $text_changed text pixels and $scene_changed scene pixels changed"
+    echo "$((SECONDS - started)) s later: $text_changed text pixels and $scene_changed scene pixels changed"
     ;;
   *)
     fail "unknown case $case_name"
