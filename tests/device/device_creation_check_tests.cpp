@@ -172,6 +172,19 @@ TEST_F(ClearThenDrawTest, DepthWriteOffHoldsAfterAClear)
     EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF0000u);
 }
 
+// D3DCLEAR_ZBUFFER clears the depth whatever D3DRS_ZWRITEENABLE says: a
+// near quad's depth, written before depth writes were turned off, is gone.
+TEST_F(ClearThenDrawTest, DepthIsClearedWithDepthWritesOff)
+{
+    UseDiffuseOnly();
+    DrawQuad(0xFF00FF00, 0.3f);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    DrawQuad(0xFF00FF00, 0.3f);  // the GL's depth writes are off now too
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    DrawQuad(0xFFFF0000, 0.7f);
+    EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF0000u);
+}
+
 // Pretransformed vertices carry their final depth: the viewport's depth
 // range does not remap it. A quad at 0.45 under the full range, then one at
 // 0.5 under MinZ 0.2, MaxZ 0.6, which must lose the depth test.
@@ -205,13 +218,26 @@ TEST_P(TextureLevelsTest, MakesTheLevelsAsked)
               D3D_OK);
     resources.push_back(texture);
     D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(c.expected - 1, &locked, nullptr, 0), D3D_OK);
-    EXPECT_EQ(texture->UnlockRect(c.expected - 1), D3D_OK);
+    // Each level halves each side, down to 1 texel and no further: the
+    // whole level locks, a texel more does not.
+    for (UINT level = 0; level < c.expected; ++level) {
+        const LONG w = LONG(std::max(c.width >> level, 1u));
+        const LONG h = LONG(std::max(c.height >> level, 1u));
+        const RECT whole{0, 0, w, h};
+        ASSERT_EQ(texture->LockRect(level, &locked, &whole, 0), D3D_OK) << "level " << level;
+        EXPECT_GE(locked.Pitch, INT(w * 4)) << "level " << level;
+        EXPECT_EQ(texture->UnlockRect(level), D3D_OK);
+        const RECT wider{0, 0, w + 1, h};
+        const RECT taller{0, 0, w, h + 1};
+        EXPECT_EQ(texture->LockRect(level, &locked, &wider, 0), D3DERR_INVALIDCALL) << "level " << level;
+        EXPECT_EQ(texture->LockRect(level, &locked, &taller, 0), D3DERR_INVALIDCALL) << "level " << level;
+    }
     EXPECT_EQ(texture->LockRect(c.expected, &locked, nullptr, 0), D3DERR_INVALIDCALL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, TextureLevelsTest,
                          ::testing::Values(LevelsRow{"WholeChain", 8, 8, 0, 4}, LevelsRow{"WideChain", 16, 2, 0, 5},
+                                           LevelsRow{"TallChain", 2, 8, 0, 4},
                                            LevelsRow{"One", 8, 8, 1, 1}, LevelsRow{"Two", 8, 8, 2, 2},
                                            LevelsRow{"MoreThanTheChain", 4, 4, 9, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
