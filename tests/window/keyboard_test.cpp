@@ -120,7 +120,12 @@ TEST_F(NativeWindowTest, PressAndReleaseBetweenQueriesActsOnceAndStillReachesThe
     for (const MSG& msg : taken) {
         EXPECT_EQ(msg.hwnd, hwnd);
         EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_UP));
+        EXPECT_EQ(msg.lParam & 0xFFFF, 1) << "repeat count";
     }
+    // Bit 30 the key's state before the message, bit 31 the transition:
+    // both clear going down from up, both set going up.
+    EXPECT_EQ((taken[0].lParam >> 30) & 3, 0) << "WM_KEYDOWN";
+    EXPECT_EQ((taken[1].lParam >> 30) & 3, 3) << "WM_KEYUP";
 }
 
 TEST_F(NativeWindowTest, KeysMapByTheKeyCodeTheLayoutTypes)
