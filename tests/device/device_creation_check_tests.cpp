@@ -4,6 +4,7 @@
 
 #include "platform/portable/d3d9/gl_functions.h"
 #include "platform/desktop/window/native_window.h"
+#include "platform/portable/seams.h"
 
 #include <SDL.h>
 
@@ -40,6 +41,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BehaviourRow{"Both", D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                    D3DERR_INVALIDCALL}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device needs a window with an SDL window behind it: a window made
+// without one (the tests' virtual windows) and a destroyed window's handle
+// are refused as no window is.
+TEST_F(WindowTest, WindowsWithoutAnSdlWindowAreRefused)
+{
+    platform::seams::SetVirtualWindows(true);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "NoSdlWindow";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND virtualWindow = CreateWindowExA(0, "NoSdlWindow", "No SDL window", WS_SYSMENU, 0, 0, 64, 48, nullptr,
+                                         nullptr, nullptr, nullptr);
+    ASSERT_NE(virtualWindow, nullptr);
+    ASSERT_EQ(platform::window::NativeWindow(virtualWindow), nullptr);
+    platform::seams::SetVirtualWindows(false);
+    HWND destroyed = CreateTestWindow();
+    ASSERT_NE(destroyed, nullptr);
+    ASSERT_TRUE(DestroyWindow(destroyed));
+    for (HWND target : {virtualWindow, destroyed}) {
+        D3DPRESENT_PARAMETERS p = Parameters(target);
+        p.BackBufferWidth = p.BackBufferHeight = 0;  // the window's size, which it has none of
+        IDirect3DDevice9* made = nullptr;
+        EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, target,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &made),
+                  D3DERR_INVALIDCALL)
+            << (target == virtualWindow ? "a virtual window" : "a destroyed window");
+        EXPECT_EQ(made, nullptr);
+        if (made) made->Release();
+    }
+    DestroyWindow(virtualWindow);
+}
 
 // Depth formats are depth buffers only; colour formats are never depth
 // buffers; only the back buffer's formats are render targets.

@@ -187,14 +187,21 @@ inside_xvfb() {
 }
 
 if [[ "$case_name" == nodisplay ]]; then
-  (cd "$workdir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program") 2>"$out/stderr"
-  status=$?
-  cat "$out/stderr"
-  [[ $status -eq 0 ]] || fail "exit code $status without a display"
-  grep -q 'CreateWindow() - FAILED' "$out/stderr" || fail "no CreateWindow box"
-  first=$(grep -n 'CreateWindow() - FAILED' "$out/stderr" | head -n 1 | cut -d: -f1)
-  second=$(grep -n 'InitD3D() - FAILED' "$out/stderr" | head -n 1 | cut -d: -f1)
-  [[ -n "$second" && "$second" -gt "$first" ]] || fail "InitD3D box missing or out of order"
+  # SDL_VIDEODRIVER unset, and set but empty, which means the same.
+  for driver in unset empty; do
+    if [[ $driver == unset ]]; then
+      (cd "$workdir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program") 2>"$out/stderr"
+    else
+      (cd "$workdir" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= timeout 20 "$program") 2>"$out/stderr"
+    fi
+    status=$?
+    cat "$out/stderr"
+    [[ $status -eq 0 ]] || fail "exit code $status without a display, SDL_VIDEODRIVER $driver"
+    grep -q 'CreateWindow() - FAILED' "$out/stderr" || fail "no CreateWindow box, SDL_VIDEODRIVER $driver"
+    first=$(grep -n 'CreateWindow() - FAILED' "$out/stderr" | head -n 1 | cut -d: -f1)
+    second=$(grep -n 'InitD3D() - FAILED' "$out/stderr" | head -n 1 | cut -d: -f1)
+    [[ -n "$second" && "$second" -gt "$first" ]] || fail "InitD3D box missing or out of order, SDL_VIDEODRIVER $driver"
+  done
   echo "PASS: nodisplay"
   exit 0
 fi
