@@ -179,6 +179,56 @@ inside_xvfb() {
     [[ "$scene_changed" -gt 1000 ]] || fail "the picture did not change as the world spins ($scene_changed pixels)"
     echo "$((SECONDS - started)) s later: $text_changed text pixels and $scene_changed scene pixels changed"
     ;;
+  clock)
+    # The real clock against the wall's, and the world's turn against the
+    # clock, read from the running program (gdb) as it presents a frame: by
+    # then the frame's turn is applied and the loop's `last` is the clock's
+    # reading the frame was timed with. The wall's time is gdb's own, read
+    # just before the program's clock.
+    start_demo
+    sample() {
+      timeout 120 gdb -p "$pid" -batch -nx -iex 'set debuginfod enabled off' \
+        -ex 'break platform::d3d9::Device::Present' -ex continue \
+        -ex 'python import time; print("wall", time.time_ns())' \
+        -ex 'printf "clock %u\n", (unsigned int) timeGetTime()' \
+        -ex 'printf "angle %.6f\n", CGame::spinAngle' \
+        -ex 'frame function CVarnel::RunMessageLoop' -ex 'printf "last %u\n", last' 2>&1 |
+        awk '$1 ~ /^(wall|clock|angle|last)$/ && NF == 2 { printf "%s ", $2 } END { print "" }'
+    }
+    : >"$out/samples"
+    for i in 1 2 3 4 5; do
+      line=$(sample)
+      [[ $(wc -w <<<"$line") -eq 4 ]] || fail "could not read the program's clock and turn (gdb): '$line'"
+      echo "$line" >>"$out/samples"
+      sleep 1
+    done
+    "$tools/x11_key.sh" "$window" Escape
+    wait_exit
+    [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+    # wall (ns), clock (ms), angle (rad), last (ms) a line. Over the whole
+    # run the clock counts the wall's milliseconds (within 2 % and 50 ms,
+    # the scheduling between the two readings); from one reading to the
+    # next the world turns half a radian per second of the clock's, within
+    # 0.02 rad. Together: half a radian per second of the wall's.
+    awk '
+      function turn(d) { d = d - 2 * pi * int(d / (2 * pi)); return d < 0 ? d + 2 * pi : d }
+      function apart(a, b) { d = turn(a - b); return d > pi ? 2 * pi - d : d }
+      BEGIN { pi = atan2(0, -1); bad = 0 }
+      { wall[NR] = $1 / 1e6; clock[NR] = $2; angle[NR] = $3; last[NR] = $4 }
+      NR > 1 {
+        byClock = turn(0.0005 * (last[NR] - last[NR - 1])); turned = turn(angle[NR] - angle[NR - 1])
+        printf "reading %d: the world turned %.3f rad, %.3f by the clock\n", NR, turned, byClock
+        if (apart(turned, byClock) > 0.02) { print "FAIL: not half a radian per second of the clock" > "/dev/stderr"; bad = 1 }
+      }
+      END {
+        elapsedWall = wall[NR] - wall[1]; elapsedClock = clock[NR] - clock[1]
+        printf "the clock counted %d ms in %.0f ms of the wall\n", elapsedClock, elapsedWall
+        if (elapsedClock < 0.98 * elapsedWall - 50 || elapsedClock > 1.02 * elapsedWall + 50) {
+          print "FAIL: the clock does not count the wall'\''s milliseconds" > "/dev/stderr"; bad = 1
+        }
+        exit bad
+      }' "$out/samples" || fail "the clock or the turn is off; readings (wall ns, clock ms, angle, last ms): $(cat "$out/samples")"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
