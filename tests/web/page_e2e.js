@@ -23,6 +23,12 @@
 //          into it stay there and the program runs on; Tab takes the
 //          keyboard from the field to the picture and Shift+Tab back, and
 //          on the picture Escape ends the program with code 0
+// scroll   on a page taller than the window, the program's keys (arrows,
+//          space, letters) pressed on the picture have their default
+//          prevented and leave the page unscrolled; PageDown and Tab keep
+//          theirs
+// blur     S held, then the page loses the keyboard (blur) before S comes
+//          up: the program lets go of S, and the camera stops flying away
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // extents  GDI's text extents agree with the glyphs it draws (the check of
@@ -504,6 +510,64 @@ const cases = {
     await escapeAndExpectZero(page);
     console.log(`the field holds "${typed}" (an arrow moved its caret), Escape typed there did not end the program; ` +
                 'Shift+Tab took the keyboard to the field and Tab back; Escape on the picture ended it with 0');
+  },
+
+  async scroll(page) {
+    await started(page);
+    // A page taller than the window, scrolled to its top, the keyboard on
+    // the picture; a listener after the program's sees each key's default.
+    await page.evaluate(() => {
+      document.body.style.minHeight = '5000px';
+      window.scrollTo(0, 0);
+      window.keysSeen = [];
+      window.addEventListener('keydown', event => window.keysSeen.push([event.key, event.defaultPrevented]));
+    });
+    const programs = ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', ' ', 'w', 's', 'n'];
+    const others = ['PageDown', 'Tab'];  // none of the program's: the page keeps their defaults
+    for (const key of programs) await page.keyboard.press(key);
+    await page.evaluate(() => { window.framesMark = Module.framesPresented; });
+    await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined, 15000);
+    const scrolled = await page.evaluate(() => window.scrollY);
+    check(scrolled === 0, `the program's keys scrolled the page by ${scrolled} px`);
+    for (const key of others) await page.keyboard.press(key);
+    const seen = await page.evaluate(() => window.keysSeen);
+    for (const key of [...programs, ...others]) {
+      const entry = seen.find(([name]) => name === key);
+      check(entry, `no keydown of "${key}" reached the page`);
+      check(entry[1] === programs.includes(key),
+            `"${key}": its default ${entry[1] ? 'prevented' : 'kept'} (${JSON.stringify(seen)})`);
+    }
+    await page.focus('canvas');
+    await escapeAndExpectZero(page);
+    console.log(`arrows, space and letters on the picture: default prevented, the page unscrolled; ` +
+                `PageDown and Tab kept their defaults`);
+  },
+
+  async blur(page) {
+    await started(page);
+    await sleep(5000);  // the streams grow for their first seconds (see camera)
+    const start = spread(await shot(page));
+    // S held flies the camera away: the picture shrinks toward its centre.
+    await page.keyboard.down('s');
+    for (const heldSince = Date.now(); ;) {
+      if (spread(await shot(page)) < 0.8 * start) break;
+      check(Date.now() - heldSince < 15000, 'holding S did not take the camera away');
+    }
+    // The page loses the keyboard with S still down, and never hears it
+    // come up: the program lets go of it, and the camera stops.
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+    await page.evaluate(() => { window.framesMark = Module.framesPresented; });
+    await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined, 15000);
+    const atBlur = spread(await shot(page));
+    // Two seconds more of S would take it 40 units further, halving the
+    // spread; the spin alone moves it by less than a fifth.
+    await sleep(2000);
+    const later = spread(await shot(page));
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px at the start, ` +
+                `${atBlur.toFixed(1)} px as the page lost the keyboard, ${later.toFixed(1)} px 2 s later`);
+    check(later > 0.8 * atBlur, `the camera flew on after the page lost the keyboard (${atBlur} -> ${later})`);
+    await page.keyboard.up('s');
+    await escapeAndExpectZero(page);
   },
 
   async missing(page, messages) {
