@@ -310,6 +310,7 @@ const kDeviceTestsMinimum = 290;
 const kLossNote = /, line \d+: WebGL context was lost\.$/;
 const kProvoked = [/WebGL warning: enable\/disable: Bad `cap`: 0xffff$/, /WebGL warning: viewport: `width` must be non-negative\.$/];
 const kExcusedComplaints = { lost: [kLossNote, kLossNote], device: [...kProvoked, ...kProvoked] };
+const kTooManyContexts = /, line \d+: Exceeded \d+ live WebGL contexts for this principal, losing the least recently used one\.$/;
 
 const cases = {
   fill: (page, messages) => fillRule(page, messages, 'window'),
@@ -647,7 +648,15 @@ async function main() {
     // Firefox's WebGL warnings and the page's errors reach only its standard
     // error, all of it once the browser has closed.
     await close();
-    const excused = kExcusedComplaints[name.replace(/_stretched$/, '')] || [];
+    const excused = [...(kExcusedComplaints[name.replace(/_stretched$/, '')] || [])];
+    // Each test's window is a new canvas, and Firefox keeps a released
+    // device's context until it collects garbage: past 300 it drops the
+    // oldest, a released one (every test passed, so none in use was), and
+    // says so and that it was lost, as Chromium does past 16 (deviceTests).
+    if (name.startsWith('device')) {
+      const dropped = session.complaints(origin, mark).filter(text => kTooManyContexts.test(text)).length;
+      for (let i = 0; i < dropped; ++i) excused.push(kTooManyContexts, kLossNote);
+    }
     const complaints = session.complaints(origin, mark).filter(text => {
       const at = excused.findIndex(pattern => pattern.test(text));
       return at < 0 || !excused.splice(at, 1);
