@@ -183,7 +183,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_NCCREATE:
         g_shell = static_cast<CVarnel*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        return TRUE;
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     default:
         // Only a stray message with no shell alive gets here unclaimed.
         if (g_shell == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);

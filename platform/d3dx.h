@@ -1,9 +1,5 @@
-// D3DX: vector and matrix math, texture loading.
+// D3DX: vector and matrix math, texture loading. Ours on every platform
+// (Windows has no D3DX of its own), over the platform's Direct3D 9.
 #pragma once
 
-#ifdef _WIN32
-#include "windows/d3dx.h"
-#else
-#include "direct3d9.h"
 #include "portable/d3dx/d3dx_api.h"
-#endif

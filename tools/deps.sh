@@ -5,12 +5,16 @@
 #   deps.sh test     everything the tests need, including the Windows cross build and the web build
 set -euo pipefail
 
+# On Wayland the window's title bar and close box are drawn by the program
+# (libdecor), which only recommends the plugin that draws them; SDL shows
+# its boxes there by running zenity, which nothing pulls in.
 # xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
 # core X fonts; without them no box appears. The X server only recommends
 # them, and recommendations are not installed here.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev)
+  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev libx11-dev libwayland-dev
+  libdecor-0-plugin-1-cairo zenity)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
@@ -21,8 +25,12 @@ web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev 
 # libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
 # DXVK's Direct3D 9 draws through in the frame comparison.
 # gdb: e2e_clock reads the running program's clock and turn.
+# openbox, fluxbox and wmctrl: the window under real window managers, and
+# asked to maximise; openbox also for the Windows build's title under Wine.
+# x11-xkb-utils: setxkbmap, for the runs under other keyboard layouts.
+# weston: the Wayland runs.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
-  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers gdb)
+  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers openbox fluxbox wmctrl x11-xkb-utils weston gdb)
 # Wine's 32-bit side, for the i686 package: its loader and libraries, and
 # OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a
 # recommendation of wine32, so --no-install-recommends leaves it out).
@@ -44,10 +52,20 @@ case "${1:-run}" in
   *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
+# Installed for the architecture asked for: NAME:ARCH for that one, a bare
+# NAME for the machine's own (or for all). A bare NAME lists every installed
+# architecture's copy, one line each (with i386 added, libgl1-mesa-dri has two).
+native=$(dpkg --print-architecture)
+installed() {
+  local name=${1%%:*} arch=$native
+  [[ $1 == *:* ]] && arch=${1#*:}
+  local copies
+  copies=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null) || true
+  grep -qxE "($arch|all) install ok installed" <<<"$copies"
+}
 missing=()
 for package in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 # npm comes with some Node packagings and separately with Debian's.
 if [[ "${1:-run}" != run ]] && ! command -v npm >/dev/null; then
@@ -59,8 +77,11 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 [[ $add_i386 -eq 1 ]] && $sudo dpkg --add-architecture i386
-$sudo apt-get update -qq
+# Other installs (a fresh desktop's unattended upgrades) may hold apt's lock
+# for minutes: wait for it rather than fail.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+$sudo apt-get "${lock_wait[@]}" update -qq
 # Through env: sudo drops the caller's environment. Debconf's warnings on a
 # fresh system (no apt-utils, no terminal) say nothing about the install.
 $sudo env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,7 +2,9 @@
 # The demo in a web page: builds build-web/ (index.html, the .js and .wasm,
 # Resource/particle.bmp preloaded) and serves it on 127.0.0.1 on a free port.
 # With a display it opens the page in the browser BROWSER names (chromium or
-# firefox; else the default browser) and serves until interrupted. Without
+# firefox; else the default browser, or Chromium with --no-sandbox as root,
+# where Chromium refuses to start without it), says which or why it could
+# not, and serves until interrupted. Without
 # one it shows the page headless in Chromium, or in Firefox ESR with
 # BROWSER=firefox (under Xvfb: Firefox draws WebGL only with an X display),
 # for DEMO_SECONDS (5), saves build-web/screenshot.png, presses Escape and

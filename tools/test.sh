@@ -36,11 +36,10 @@ grep -qE '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || { echo "D
 grep -qE '^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)' <<<"$headers" ||
   { echo "Direct3D9App.exe is not a GUI-subsystem program" >&2; exit 1; }
 echo "Direct3D9App.exe: PE32 (i386), Windows GUI subsystem"
-imports=$(grep 'DLL Name' <<<"$headers" | tr -d '\t')
-echo "$imports"
-for dll in d3d9.dll d3dx9_43.dll WINMM.dll GDI32.dll; do
-  grep -qi "DLL Name: $dll" <<<"$imports" || { echo "Direct3D9App.exe does not import $dll" >&2; exit 1; }
-done
+# Both builds, and their captures, import only what every Windows from 7 on
+# ships: the zip needs nothing installed.
+tools/windows_imports.sh "$exe" build-win64/Direct3D9App.exe build-windows/tools/capture/frame_capture.exe \
+  build-win64/tools/capture/frame_capture.exe
 test -f build-windows/package/Direct3D9App/Resource/particle.bmp
 # The frame capture builds for 32-bit Windows too, against the same d3d9.
 # (Read whole first: grep -q leaves early, and pipefail would count objdump's
@@ -60,16 +59,20 @@ i686_capture=""
 echo "== Linux build and tests"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" \
-  -DD3D9APP_DXVK_D3D9="$dxvk" -DD3D9APP_WINDOWS_CAPTURE_I686="$i686_capture" >/dev/null
+  -DD3D9APP_DXVK_D3D9="$dxvk" -DD3D9APP_WINDOWS_CAPTURE_I686="$i686_capture" \
+  -DD3D9APP_WINDOWS_CAPTURE_SYSTEM_D3DX="$root/build-win64/tools/capture/frame_capture_system_d3dx.exe" \
+  -DD3D9APP_WINDOWS_TEXTURE_DUMPS="$root/build-win64/tools/capture/texture_dump.exe;$root/build-win64/tools/capture/texture_dump_system_d3dx.exe" \
+  >/dev/null
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure -j2
 
 echo "== Windows builds under Wine"
 rm -rf build-win64/package
 cmake --install build-win64 --prefix build-win64/package >/dev/null
-tests/e2e/wine_smoke.sh build-win64/package
+# Without any D3DX: the capture over the system's D3DX must then not start.
+tests/e2e/wine_smoke.sh build-win64/package build-win64/tools/capture/frame_capture_system_d3dx.exe
 if [[ $runs_i386 -eq 1 ]]; then
-  tests/e2e/wine_smoke.sh build-windows/package/Direct3D9App
+  tests/e2e/wine_smoke.sh build-windows/package/Direct3D9App build-windows/tools/capture/frame_capture_system_d3dx.exe
 else
   echo "i686 package and its frame capture under Wine: skipped, $i386_missing"
 fi

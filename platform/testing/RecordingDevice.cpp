@@ -67,6 +67,15 @@ RecordingTexture::RecordingTexture(RecordingDevice& d, UINT w, UINT h, UINT l, D
 {
     pitch = static_cast<INT>(width * BytesPerTexel() + d.texturePitchPadding);
     bytes.assign(static_cast<size_t>(pitch) * height, 0);
+    // 0 levels: the whole chain, as Direct3D 9 makes it.
+    UINT levelWidth = width;
+    UINT levelHeight = height;
+    for (UINT level = 1; levels == 0 ? (levelWidth > 1 || levelHeight > 1) : level < levels; ++level) {
+        levelWidth = levelWidth > 1 ? levelWidth / 2 : 1;
+        levelHeight = levelHeight > 1 ? levelHeight / 2 : 1;
+        lowerLevels.push_back({levelWidth, levelHeight,
+                               std::vector<BYTE>(static_cast<size_t>(levelWidth) * levelHeight * BytesPerTexel(), 0)});
+    }
 }
 
 UINT RecordingTexture::BytesPerTexel() const
@@ -88,10 +97,16 @@ UINT RecordingTexture::BytesPerTexel() const
 HRESULT RecordingTexture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT*, DWORD flags)
 {
     device.Log(name + ".LockRect(" + Join({N(level), N(flags)}) + ")");
-    if (lockFails || level != 0) return D3DERR_INVALIDCALL;
+    if (lockFails || level > lowerLevels.size()) return D3DERR_INVALIDCALL;
     locked = true;
-    lockedRect->Pitch = pitch;
-    lockedRect->pBits = bytes.data();
+    if (level == 0) {
+        lockedRect->Pitch = pitch;
+        lockedRect->pBits = bytes.data();
+    } else {
+        Level& lower = lowerLevels[level - 1];
+        lockedRect->Pitch = static_cast<INT>(lower.width * BytesPerTexel());
+        lockedRect->pBits = lower.bytes.data();
+    }
     return S_OK;
 }
 

@@ -78,6 +78,12 @@ public:
     D3DPOOL pool;
     INT pitch;
     std::vector<BYTE> bytes;  // level 0, rows pitch bytes apart
+    // Levels 1 and on, each half the one above (never below 1), rows packed.
+    struct Level {
+        UINT width, height;
+        std::vector<BYTE> bytes;
+    };
+    std::vector<Level> lowerLevels;
     bool locked = false;
     bool lockFails = false;
 };

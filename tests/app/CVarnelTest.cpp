@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "platform/portable/window/window_registry.h"
+
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -131,14 +133,35 @@ TEST_F(ShellTest, FirstFrameIncludesTheTimeSpentDispatching)
 
 // --- the window procedure ------------------------------------------------
 
-TEST_F(ShellTest, NcCreateSetsTheShellAndContinuesCreation)
+TEST_F(ShellTest, NcCreateSetsTheShellAndLetsTheDefaultProcessingNameTheWindow)
 {
+    ScriptedShell shell;
+    ASSERT_EQ(g_shell, nullptr);
+    std::string title = "(not reached)";
+    shell.onSetup = [&](ScriptedShell& s) {
+        EXPECT_EQ(g_shell, &s);
+        const char* text = platform::window::WindowText(s.window);
+        title = text ? text : "(no window)";
+        DestroyWindow(s.window);
+        return true;
+    };
+
+    EXPECT_EQ(shell.Run(nullptr, 800, 600, true), 0);
+
+    EXPECT_EQ(title, "Direct3D9App");
+    EXPECT_FALSE(Received(shell, WM_NCCREATE));
+}
+
+TEST_F(ShellTest, NcCreateAnswersWhatTheDefaultProcessingAnswers)
+{
+    // A handle that is no window: the default processing refuses it, and so
+    // does the window procedure, after setting the shell all the same.
     ScriptedShell shell;
     CREATESTRUCTA create{};
     create.lpCreateParams = &shell;
-    ASSERT_EQ(g_shell, nullptr);
 
-    EXPECT_EQ(WindowProc(nullptr, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)), TRUE);
+    EXPECT_EQ(WindowProc(nullptr, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)),
+              DefWindowProcA(nullptr, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)));
     EXPECT_EQ(g_shell, &shell);
     EXPECT_TRUE(shell.messages.empty());
 }

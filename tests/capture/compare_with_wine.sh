@@ -5,11 +5,15 @@
 #   compare_with_wine.sh prefix PREFIX SOURCE_DIR
 #       makes the Wine prefix, "Times New Roman" replaced by Liberation Serif
 #   compare_with_wine.sh match|mismatch REFERENCE PREFIX SOURCE_DIR NATIVE_CAPTURE
-#                        WIN64_CAPTURE DXVK_D3D9 WORK_DIR [I686_CAPTURE]
+#                        WIN64_CAPTURE DXVK_D3D9 WORK_DIR [OTHER_CAPTURE]
 #       REFERENCE, the Direct3D 9 the native frame is held to:
 #         dxvk     DXVK's d3d9.dll (over Vulkan, on lavapipe) with the x86_64 capture
 #         wined3d  Wine's own Direct3D 9 (over OpenGL, on llvmpipe) with the x86_64 capture
-#         i686     Wine's own Direct3D 9 with the i686 capture, the package's own build
+#         i686     Wine's own Direct3D 9 with the i686 capture (OTHER_CAPTURE), the
+#                  package's own build
+#         d3dx     not the native frame: the x86_64 capture, over our D3DX, held to
+#                  the same capture over the system's D3DX (OTHER_CAPTURE, Wine's own
+#                  d3dx9_43), both on Wine's own Direct3D 9
 #       match: the same seeds on both sides must compare within the tolerances;
 #       mismatch: the reference draws the next seed, and the comparison must fail.
 set -uo pipefail
@@ -25,7 +29,7 @@ else
   win64=$6
   dxvk=$7
   work=$8
-  i686=${9:-}
+  other_capture=${9:-}
 fi
 export WINEDEBUG=-all
 with_xvfb=$source_dir/tools/with_xvfb.sh
@@ -62,7 +66,8 @@ fi
 [[ -d $WINEPREFIX ]] || fail "no Wine prefix at $WINEPREFIX (the capture_wine_prefix test makes it)"
 case $reference in
 dxvk | wined3d) ;;
-i686) [[ -f $i686 ]] || fail "no i686 Windows capture program at ${i686:-(none given)}" ;;
+i686) [[ -f $other_capture ]] || fail "no i686 Windows capture program at ${other_capture:-(none given)}" ;;
+d3dx) [[ -f $other_capture ]] || fail "no capture over the system's D3DX at ${other_capture:-(none given)}" ;;
 *) fail "unknown reference $reference" ;;
 esac
 
@@ -81,10 +86,15 @@ edge_margin=32
 #   llvmpipe; every pixel, alpha included, came out identical.
 # - sprites against DXVK: 3. Vulkan on lavapipe blends in its own precision:
 #   some pixels where many sprites add up differ by 1 to 3.
-# - sprites against the i686 build: 3. Wine's 32-bit side on the 32-bit Mesa
-#   drew 11 pixels of seed 1 differently, by at most 3 in red or green;
-#   the x86_64 capture under Wine is compared with it too, below, to tell
-#   the 32-bit stack from the program's own build.
+# - sprites against the i686 build: 3. While the Windows builds used Wine's
+#   own D3DX, its 32-bit d3dx9_43 made 11 pixels of seed 1 differ, by at
+#   most 3 in red or green; with ours they are identical. The x86_64
+#   capture under Wine is compared with it too, below, to tell the 32-bit
+#   stack from the program's own build.
+# - our D3DX against Wine's: 0, text and sprites. The same objects, the same
+#   Direct3D 9 and GDI; only the D3DX calls differ. Every pixel came out
+#   identical: the math agrees to the last bit that reaches a pixel, and the
+#   sprite texture's first level is the same.
 # wined3d (either build) drops a sprite whose centre is outside the viewport,
 # as desktop OpenGL clips points; Direct3D 9 draws its visible part, as DXVK
 # and we do. Exactly those pixels are left out of the comparison with
@@ -95,12 +105,14 @@ case $reference in
 dxvk) sprite_tolerance=3 ;;
 wined3d) sprite_tolerance=0 ;;
 i686) sprite_tolerance=3 ;;
+d3dx) sprite_tolerance=0 text_tolerance=0 ;;
 esac
 dxvk_tolerance=3
 case $reference in
 dxvk) echo "Held to DXVK's Direct3D 9: it draws sprites at the viewport's edges as Direct3D 9 does; sprites within $sprite_tolerance (its blending precision)" ;;
 wined3d) echo "Held to Wine's own Direct3D 9 pixel for pixel, but for the edge sprites it drops as OpenGL clips points (DXVK tells which)" ;;
 i686) echo "The i686 package's own build, held to Wine's 32-bit Direct3D 9 as wined3d is, sprites within $sprite_tolerance (the 32-bit side's 11 pixels)" ;;
+d3dx) echo "Our D3DX held to Wine's own d3dx9_43, pixel for pixel: the same capture linked against each, on Wine's own Direct3D 9" ;;
 esac
 
 # The seeds: seed 1 leaves no sprite at an edge; seed 7 has sprites centred
@@ -150,11 +162,21 @@ for case_line in "${cases[@]}"; do
   other=$seed
   [[ $mode == mismatch ]] && other=$((seed + 1))
   echo "== seed $seed, $frames frames of $step s ($reference draws seed $other)"
-  (cd "$work" && "$with_xvfb" "$native" "native-$seed.bmp" "$seed" "$frames" "$step") ||
-    fail "the native capture failed"
-  native_bmp=$work/native-$seed.bmp
   extra=()
+  if [[ $reference == d3dx ]]; then
+    # Ours is the x86_64 capture under Wine, not the native one.
+    run_windows "ours-$seed" "$win64" "$work/ours-$seed.bmp" "$seed" "$frames" "$step"
+    native_bmp=$work/ours-$seed.bmp
+  else
+    (cd "$work" && "$with_xvfb" "$native" "native-$seed.bmp" "$seed" "$frames" "$step") ||
+      fail "the native capture failed"
+    native_bmp=$work/native-$seed.bmp
+  fi
   case $reference in
+  d3dx)
+    run_windows "d3dx-$other" "$other_capture" "$work/d3dx-$other.bmp" "$other" "$frames" "$step"
+    reference_bmp=$work/d3dx-$other.bmp
+    ;;
   dxvk)
     run_windows "dxvk-$seed" "$win64" "$work/dxvk-$other.bmp" "$other" "$frames" "$step" dxvk
     reference_bmp=$work/dxvk-$other.bmp
@@ -164,7 +186,7 @@ for case_line in "${cases[@]}"; do
     run_windows "dxvk-$seed" "$win64" "$work/dxvk-$seed.bmp" "$seed" "$frames" "$step" dxvk
     extra=(--dropped-near-edge "$work/dxvk-$seed.bmp:$edge_margin:$dxvk_tolerance")
     exe=$win64
-    [[ $reference == i686 ]] && exe=$i686
+    [[ $reference == i686 ]] && exe=$other_capture
     run_windows "$reference-$other" "$exe" "$work/$reference-$other.bmp" "$other" "$frames" "$step"
     reference_bmp=$work/$reference-$other.bmp
     ;;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,8 +92,11 @@ std::vector<LoadCase> LoadCases()
         image.height = 2;
         image.pixels = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0,
                         0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0, 0, 0};
-        cases.push_back({"24-bit bottom-up", image, D3DFMT_X8R8G8B8, 3, 2,
-                         {0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}});
+        // Three texels stretched to four: the middle two take a third and
+        // two thirds of their neighbours.
+        cases.push_back({"24-bit bottom-up", image, D3DFMT_X8R8G8B8, 4, 2,
+                         {0xFFFFFFFF, 0xFF555555, 0xFF2B2B2B, 0xFF808080, 0xFFFF0000, 0xFF55AA00, 0xFF00AA55,
+                          0xFF0000FF}});
     }
     {
         bmp::Image image;  // the fourth byte of a plain 32-bit pixel is not alpha
@@ -152,7 +156,7 @@ std::vector<LoadCase> LoadCases()
         image.bitCount = 4;
         image.palette = {0x00000000, 0x0000FF00};
         image.pixels = {0x10, 0x10, 0, 0};
-        cases.push_back({"4-bit palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
+        cases.push_back({"4-bit palette", image, D3DFMT_X8R8G8B8, 4, 1, {0xFF00FF00, 0xFF005500, 0xFF005500, 0xFF00FF00}});
     }
     {
         bmp::Image image;  // a header declaring all 16 colours, two stored, only those two used
@@ -162,7 +166,8 @@ std::vector<LoadCase> LoadCases()
         image.palette = {0x00000000, 0x0000FF00};
         image.coloursUsed = 0;
         image.pixels = {0x10, 0x10, 0, 0};
-        cases.push_back({"4-bit short palette", image, D3DFMT_X8R8G8B8, 3, 1, {0xFF00FF00, 0xFF000000, 0xFF00FF00}});
+        cases.push_back(
+            {"4-bit short palette", image, D3DFMT_X8R8G8B8, 4, 1, {0xFF00FF00, 0xFF005500, 0xFF005500, 0xFF00FF00}});
     }
     {
         bmp::Image image;  // a top-down palette image
@@ -180,9 +185,12 @@ std::vector<LoadCase> LoadCases()
         image.bitCount = 1;
         image.palette = {0x00000000, 0x00FFFFFF};
         image.pixels = {0x80, 0x80, 0, 0};
-        std::vector<uint32_t> texels(9, 0xFF000000);
-        texels[0] = texels[8] = 0xFFFFFFFF;
-        cases.push_back({"1-bit", image, D3DFMT_X8R8G8B8, 9, 1, texels});
+        // Stretched to 16: the end texels keep their white, their
+        // neighbours take 7/9 of it (198), the rest is black.
+        std::vector<uint32_t> texels(16, 0xFF000000);
+        texels[0] = texels[15] = 0xFFFFFFFF;
+        texels[1] = texels[14] = 0xFFC6C6C6;
+        cases.push_back({"1-bit", image, D3DFMT_X8R8G8B8, 16, 1, texels});
     }
     {
         bmp::Image image;  // 5-6-5 bit fields after a bare header: green's six bits scale to 8
@@ -202,7 +210,29 @@ std::vector<LoadCase> LoadCases()
         image.pixels = {0x00, 0x7C, 0, 0};
         cases.push_back({"16-bit", image, D3DFMT_X8R8G8B8, 1, 1, {0xFFFF0000}});
     }
+    {
+        bmp::Image image;  // three rows, top-down, stretched to four
+        image.width = 1;
+        image.height = -3;
+        image.pixels = {0x00, 0x00, 0xFF, 0, 0x00, 0xFF, 0x00, 0, 0xFF, 0x00, 0x00, 0};
+        cases.push_back(
+            {"24-bit three rows", image, D3DFMT_X8R8G8B8, 1, 4, {0xFFFF0000, 0xFF55AA00, 0xFF00AA55, 0xFF0000FF}});
+    }
     return cases;
+}
+
+// The calls that make a width x height texture with its whole mip chain.
+std::vector<std::string> ChainLog(UINT width, UINT height, D3DFORMAT format)
+{
+    UINT levels = 1;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++levels;
+    std::vector<std::string> log = {"CreateTexture(" + std::to_string(width) + ", " + std::to_string(height) + ", " +
+                                    std::to_string(levels) + ", 0, " + std::to_string(format) + ", 1)"};
+    for (UINT level = 0; level < levels; ++level) {
+        log.push_back("tex1.LockRect(" + std::to_string(level) + ", 0)");
+        log.push_back("tex1.UnlockRect(" + std::to_string(level) + ")");
+    }
+    return log;
 }
 
 TEST_F(TextureLoaderTest, DecodesEachBmpVariantIntoAManagedTexture)
@@ -216,10 +246,7 @@ TEST_F(TextureLoaderTest, DecodesEachBmpVariantIntoAManagedTexture)
         ASSERT_EQ(device.textures.size(), 1u);
         const RecordingTexture& created = *device.textures[0];
         EXPECT_EQ(texture, &created);
-        EXPECT_EQ(device.log, (std::vector<std::string>{
-                                  "CreateTexture(" + std::to_string(c.width) + ", " + std::to_string(c.height) +
-                                      ", 1, 0, " + std::to_string(c.format) + ", 1)",
-                                  "tex1.LockRect(0, 0)", "tex1.UnlockRect(0)"}));
+        EXPECT_EQ(device.log, ChainLog(c.width, c.height, c.format));
         EXPECT_FALSE(created.locked);
         EXPECT_EQ(Texels(created), c.texels);
         // The padding at the end of every row is left alone.
@@ -229,6 +256,71 @@ TEST_F(TextureLoaderTest, DecodesEachBmpVariantIntoAManagedTexture)
             }
         }
     }
+}
+
+// Each lower level is the rounded average of the texels it covers above:
+// 2 x 2 of them, or 2 x 1 where a side is down to one texel.
+TEST_F(TextureLoaderTest, EachMipLevelIsTheBoxAverageOfTheOneAbove)
+{
+    struct ChainCase {
+        const char* name;
+        int32_t width;
+        int32_t height;                        // top-down either way
+        std::vector<uint32_t> texels;          // ARGB, top row first
+        std::vector<std::vector<uint32_t>> lower;  // levels 1 and on
+    };
+    const ChainCase cases[] = {
+        {"4 x 2",
+         4,
+         2,
+         {0xFF000000, 0xFF040000, 0x00080000, 0x000C0000, 0xFF010000, 0xFE030000, 0x00090000, 0x010B0000},
+         {{0xFF020000, 0x000A0000}, {0x80060000}}},
+        {"1 x 4", 1, 4, {0x10000010, 0x20000020, 0x30000031, 0x40000040}, {{0x18000018, 0x38000039}, {0x28000029}}},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bmp::Image image;  // V5 with an alpha mask: A8R8G8B8, every channel kept
+        image.width = c.width;
+        image.height = -c.height;
+        image.bitCount = 32;
+        image.compression = 3;
+        image.infoSize = 124;
+        image.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        for (uint32_t texel : c.texels) {
+            for (int shift = 0; shift < 32; shift += 8) image.pixels.push_back(static_cast<uint8_t>(texel >> shift));
+        }
+        const std::string path = Write("chain.bmp", bmp::Encode(image));
+        RecordingDevice device;
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), S_OK);
+        EXPECT_EQ(device.log, ChainLog(c.width, c.height, D3DFMT_A8R8G8B8));
+        const RecordingTexture& created = *device.textures[0];
+        EXPECT_EQ(Texels(created), c.texels);
+        ASSERT_EQ(created.lowerLevels.size(), c.lower.size());
+        for (size_t level = 0; level < c.lower.size(); ++level) {
+            const RecordingTexture::Level& lower = created.lowerLevels[level];
+            std::vector<uint32_t> texels(lower.bytes.size() / 4);
+            std::memcpy(texels.data(), lower.bytes.data(), lower.bytes.size());
+            EXPECT_EQ(texels, c.lower[level]) << "level " << level + 1;
+        }
+    }
+}
+
+// The texture is larger than the file: the size limit holds for it.
+TEST_F(TextureLoaderTest, ASizeThatRoundsUpPastTheLimitIsRefused)
+{
+    bmp::Image image;  // 8193 x 4097 becomes 16384 x 8192, twice the texels allowed
+    image.width = 8193;
+    image.height = 4097;
+    image.bitCount = 1;
+    image.palette = {0, 0x00FFFFFF};
+    image.pixels.assign(size_t{(8193 + 31) / 32 * 4} * 4097, 0);
+    const std::string path = Write("rounds.bmp", bmp::Encode(image));
+    RecordingDevice device;
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileA(&device, path.c_str(), &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_TRUE(device.textures.empty());
 }
 
 TEST_F(TextureLoaderTest, BackslashesInThePathSeparateDirectories)

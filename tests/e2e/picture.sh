@@ -22,6 +22,20 @@ wait_for_picture() {
 # The scene in all four quarters, with the counter.
 scene_shown() { check_scene_picture "$1" && check_quadrants "$1"; }
 
+# The one line and the status a lost display ends the program with, on X11
+# and on Wayland alike.
+lost_line='^Lost the display: the connection to the (X server|Wayland compositor) ".*" broke\.$'
+lost_status=69
+
+# After the display went away the program must have ended ($status) with
+# lost_status and said so in one line ($1, its standard error), and nothing
+# else: no Xlib message, no death by SIGPIPE.
+check_display_lost() {
+  [[ $status -eq $lost_status ]] || fail "exit code $status after the display went away (want $lost_status); stderr: $(cat "$1")"
+  [[ $(wc -l <"$1") -eq 1 ]] && grep -Eq "$lost_line" "$1" ||
+    fail "stderr after the display went away was not the one line: [$(cat "$1")]"
+}
+
 # Mean brightness (0..1) of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs a Windows build under Wine and Xvfb, the same checks for the x86_64
-# build and for the i686 package offered to users.
-#   wine_smoke.sh PACKAGE_DIR (holding Direct3D9App.exe and Resource/)
+# build and for the i686 package offered to users, with every D3DX DLL of
+# Wine's switched off, as on a Windows that has no DirectX runtime installed.
+#   wine_smoke.sh PACKAGE_DIR [D3DX_PROGRAM]
+# PACKAGE_DIR holds Direct3D9App.exe and Resource/. D3DX_PROGRAM, a program
+# that imports d3dx9_43.dll, must then fail to start: proof that D3DX is off.
 # scene: an 800 x 600 window with the scene in all four quarters and the
 #   frame-rate counter; Escape ends it with exit code 0.
 # sprite_missing: without Resource/particle.bmp the program shows its two
 #   boxes, one after the other, and ends with exit code 0 once they are closed.
+# title: under a window manager (openbox) the window's title is the name it
+#   was created with, "Direct3D9App"; Escape ends it with exit code 0.
 # Both run in one Wine prefix, made here, after the packages are installed.
 set -uo pipefail
 package=$(readlink -f "$1")
+d3dx_program=${2:+$(readlink -f "$2")}
 here=$(dirname "$(readlink -f "$0")")
 source "$here/picture.sh"
 
@@ -16,18 +22,33 @@ if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
   # 64-bit whichever loader Debian's wine starts (the 32-bit one once wine32
   # is installed), so both builds run in it.
-  export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  # No D3DX: every d3dx9, d3dx10 and d3dx11 DLL Wine has, disabled.
+  d3dx=$(echo d3dx9_{24..43} d3dx10_{33..43} d3dx11_{42,43} | tr ' ' ,)
+  export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml=;$d3dx=d" WINEARCH=win64
   exec env E2E_INSIDE_XVFB=1 "$here/../../tools/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
 pid=""
-# Never leave the program or its Wine behind, whatever happens to the test.
-trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$out"' EXIT
+wm=""
+# Never leave the program, its Wine or the window manager behind, whatever
+# happens to the test.
+trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; wineserver -k 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; rm -rf "$out"' EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
 machine=$(x86_64-w64-mingw32-objdump -f "$package/Direct3D9App.exe" 2>/dev/null | sed -n 's/.*file format //p')
 echo "package: $package ($machine)"
+echo "WINEDLLOVERRIDES=$WINEDLLOVERRIDES"
+
+if [[ -n $d3dx_program ]]; then
+  mkdir -p "$out/d3dx"
+  cp "$d3dx_program" "$out/d3dx/"
+  (cd "$out/d3dx" && WINEDEBUG=err+module timeout 120 wine "$(basename "$d3dx_program")" out.bmp) >"$out/d3dx.log" 2>&1
+  d3dx_status=$?
+  grep -q 'Library d3dx9_43.dll (which is needed by .*) not found' "$out/d3dx.log" && [[ $d3dx_status -ne 0 ]] ||
+    fail "$(basename "$d3dx_program") started with exit code $d3dx_status although Wine's D3DX is off: $(tail -n 5 "$out/d3dx.log")"
+  echo "PASS: no D3DX: $(basename "$d3dx_program"), which imports d3dx9_43.dll, does not start (exit code $d3dx_status)"
+fi
 
 # Starts the program from a folder; sets pid.
 start() {
@@ -50,9 +71,8 @@ wait_exit() {
   pid=""
 }
 
-# The program's window: Wine on a bare X server leaves a captionless
-# WS_SYSMENU window without a name, so it is found by its class (the
-# program's file name) and its size.
+# The program's window, found by its class (the program's file name) and
+# its size; its name is the title case's.
 find_window() {
   local id
   for _ in $(seq 120); do
@@ -128,4 +148,54 @@ wait_exit "the Windows build did not end after its boxes"
 [[ $status -eq 0 ]] || fail "exit code $status after the boxes; stderr: $(tail -n 20 "$out/stderr")"
 [[ $(grep -c 'msgbox' "$out/stderr") -eq 2 ]] || fail "Wine logged other boxes: $(grep msgbox "$out/stderr")"
 echo "PASS: sprite_missing: boxes \"${expected[0]}: ${expected[1]}\" and \"${expected[2]}: ${expected[3]}\", exit code 0"
+
+# title
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "$wm" 2>/dev/null || fail "openbox did not start"
+  sleep 0.1
+done
+start "$package"
+# The program's visible window, and the names it has had.
+titled=""
+names=""
+for _ in $(seq 120); do
+  for id in $(xdotool search --onlyvisible --class 'direct3d9app.exe' 2>/dev/null); do
+    name=$(xprop -id "$id" _NET_WM_NAME WM_NAME 2>/dev/null | tr '\n' ' ')
+    names="$id: $name"
+    grep -q '_NET_WM_NAME(UTF8_STRING) = "Direct3D9App" WM_NAME(.*) = "Direct3D9App"' <<<"$name" && titled=$id
+  done
+  [[ -n $titled ]] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.5
+done
+[[ -n $titled ]] || fail "no window titled \"Direct3D9App\" under openbox; the program's visible window: ${names:-none}"
+# The picture with its title bar, once the scene is drawn.
+for attempt in $(seq 30); do
+  import -window root "$out/title.png"
+  warm=$(convert "$out/title.png" -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
+  awk -v n="$warm" 'BEGIN { exit !(n > 200) }' && break
+  sleep 2
+done
+awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no scene under openbox ($warm orange-red pixels)"
+# The window has no title bar (Wine asks for no decorations), so the picture
+# shows the title in openbox's window list, opened by a middle click on the
+# desktop beside the window; it is taken once the menu is drawn.
+xdotool mousemove 900 700 click 2
+for _ in $(seq 30); do
+  import -window root "$out/title.png"
+  menu=$(convert "$out/title.png" -crop 224x168+800+600 +repage -fx 'r > 0.8 && g > 0.8 && b > 0.8 ? 1 : 0' \
+    -format '%[fx:mean*w*h]' info:)
+  awk -v n="$menu" 'BEGIN { exit !(n > 1000) }' && break
+  sleep 0.5
+done
+cp "$out/title.png" "$package/../wine-title-$(basename "$package").png" 2>/dev/null || true
+xdotool key Escape  # closes the menu
+xdotool windowactivate --sync "$titled" 2>/dev/null
+xdotool key Escape
+wait_exit "the Windows build did not end on Escape under openbox"
+[[ $status -eq 0 ]] || fail "exit code $status after Escape under openbox"
+echo "PASS: title: \"Direct3D9App\" under openbox (window $titled), exit code 0 on Escape"
 echo "PASS: the Windows build runs under Wine"

@@ -241,6 +241,48 @@ signals)
     echo "SIG$signal during the $moment: ended with $status"
   done
   ;;
+box_background)
+  # Under a window manager without a compositor (openbox), while a box is up
+  # the main window shows its class brush (white) wherever the box is not:
+  # not black, and not the picture of the box before it.
+  openbox >"$out/openbox.log" 2>&1 &
+  wm=$!
+  trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; kill "$wm" 2>/dev/null; rm -rf "$out"' EXIT
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  rm -rf "$work/Resource"
+  start ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  first=$(wait_for_window PSystem) || fail "no first box; stderr: $(cat "$out/stderr")"
+  xdotool key --window "$first" Return
+  second=$(wait_for_window Error) || fail "no second box; stderr: $(cat "$out/stderr")"
+  main=$(window_named Direct3D9App)
+  [[ -n "$main" ]] || fail "no main window"
+  # Absolute geometry of a window's client area: WxH+X+Y.
+  geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
+  }
+  read -r mw mh mx my <<<"$(geometry "$main" | tr 'x+' '  ')"
+  read -r bw bh bx by <<<"$(geometry "$second" | tr 'x+' '  ')"
+  # The second box with its frame (title bar above, borders), blanked out of
+  # the main window's picture; everything left must be white.
+  box="rectangle $((bx - mx - 5)),$((by - my - 30)) $((bx - mx + bw + 5)),$((by - my + bh + 5))"
+  others=-1
+  for _ in $(seq 50); do
+    import -window root -crop "${mw}x${mh}+${mx}+${my}" +repage "$out/under_box.png"
+    others=$(convert "$out/under_box.png" -fill white -draw "$box" -fx 'r == 1 && g == 1 && b == 1 ? 0 : 1' \
+      -format '%[fx:mean*w*h]' info:)
+    [[ $others == 0 ]] && break
+    sleep 0.1
+  done
+  [[ $others == 0 ]] || fail "with the second box up, $others pixels of the main window (${mw}x${mh}) around it are not white"
+  echo "with the second box up, the main window (${mw}x${mh}) is white around it"
+  xdotool key --window "$second" Return
+  wait_exit
+  [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
+  ;;
 readonly_cwd)
   unprivileged || { echo "SKIP: running as root without setpriv, every directory is writable"; exit 0; }
   chmod 555 "$work" "$work/Resource"

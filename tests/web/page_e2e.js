@@ -6,8 +6,14 @@
 //          world turning
 // camera   holding S flies away from the scene and W back toward it: the
 //          picture shrinks toward its centre and spreads out again
-// escape   the canvas is the 800 x 600 window at the top-left of a page named
-//          Direct3D9App; Escape stops the loop and the page says code 0
+// layout_keys
+//          a Russian layout's keys (key "\u044b" at KeyS, "\u0446" at KeyW) fly
+//          the camera back and forth by their place
+// keypad   keypad 4 with NumLock off (key ArrowLeft at Numpad4) turns the
+//          camera left
+// escape   the canvas is the 800 x 600 window, shown at its size in the middle
+//          of a larger browser window, on a page named Direct3D9App; Escape
+//          stops the loop and the page says code 0
 // lost     the browser takes the WebGL context away mid-run
 //          (WEBGL_lose_context): the page says the picture was lost, shows
 //          no frame and throws nothing while the program goes on; given the
@@ -53,10 +59,22 @@
 //          test that makes them on purpose
 // device_stretched
 //          the same with a larger canvas: the device draws into its object
+// fit      in a 400 x 300 browser window the 800 x 600 picture is shown whole,
+//          scaled to 400 x 300 and centred; no touch buttons without a touch
+//          screen; Escape still ends it
+// touch_phone, touch_tablet
+//          Chromium's emulation of a phone (390 x 844, scale 3) and a tablet
+//          (820 x 1180, scale 2): laid out at the device's width, the
+//          picture fitted, the touch buttons shown clear of its centre and
+//          named by the help; a held button flies the camera and letting go
+//          (lift, cancel, focus lost) stops it; two fingers hold two keys;
+//          the quit button ends the program with code 0 (touchControls)
+// gamepad  a gamepad's sticks fly and turn the camera, at rest it stops, and
+//          Start ends the program with code 0
 'use strict';
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'web');
-const { serve, launch, openPage, waitFor } = require(path.join(tools, 'browser.js'));
+const { serve, launch, openPage, pictureBox, waitFor } = require(path.join(tools, 'browser.js'));
 const { decodePng } = require(path.join(tools, 'png.js'));
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -152,8 +170,11 @@ async function checkScene(page, what) {
          `${textChanged} text pixels and ${sceneChanged} scene pixels changed`;
 }
 
+// The picture as the page shows it, which must be at the window's own size.
 async function shot(page) {
-  return decodePng(await page.screenshot({ clip: { x: 0, y: 0, width: 800, height: 600 } }));
+  const box = await pictureBox(page);
+  check(box && box.width === 800 && box.height === 600, `the picture is shown at ${JSON.stringify(box)}, not 800 x 600`);
+  return decodePng(await page.screenshot({ clip: box }));
 }
 
 async function started(page) {
@@ -216,8 +237,10 @@ async function fillRule(page, messages, target, scale = 1) {
   const [width, height] = [64, 48];
   check(hex.length === width * height * 6, `the read-back frame has ${hex.length / 6} pixels`);
   await waitFor(page, () => Module.framesPresented > 2, 30000);
-  const picture = decodePng(await page.screenshot({ clip: { x: 0, y: 0, width: width * scale,
-                                                                 height: height * scale } }));
+  const box = await pictureBox(page);
+  check(box && box.width === width * scale && box.height === height * scale && Number.isInteger(box.x) &&
+        Number.isInteger(box.y), `the window is shown at ${JSON.stringify(box)}, not ${width * scale} x ${height * scale} on whole pixels`);
+  const picture = decodePng(await page.screenshot({ clip: box }));
   if (scale === 1) {
     let differing = 0;
     for (let i = 0; i < width * height; ++i) {
@@ -312,11 +335,306 @@ const kProvoked = [/WebGL warning: enable\/disable: Bad `cap`: 0xffff$/, /WebGL 
 const kExcusedComplaints = { lost: [kLossNote, kLossNote], device: [...kProvoked, ...kProvoked] };
 const kTooManyContexts = /, line \d+: Exceeded \d+ live WebGL contexts for this principal, losing the least recently used one\.$/;
 
+// The camera as the program sets it, watched in the page's WebGL2 calls (a
+// script run before the page's own): the device's world-view matrix
+// (u_worldView) carries in its translation where the world's origin, the
+// scene's centre, lies in the camera's space. The world only spins about
+// that origin, so the origin moves only when the camera does: its distance
+// changes as the camera flies, its bearing as it turns. `changedAt` is the
+// count of presented frames when it last moved.
+function watchCamera() {
+  const camera = window.camera = { origin: null, changedAt: 0 };
+  const views = new WeakSet();
+  const proto = WebGL2RenderingContext.prototype;
+  const getUniformLocation = proto.getUniformLocation;
+  proto.getUniformLocation = function (program, name) {
+    const location = getUniformLocation.call(this, program, name);
+    if (location && name === 'u_worldView') views.add(location);
+    return location;
+  };
+  const uniformMatrix4fv = proto.uniformMatrix4fv;
+  proto.uniformMatrix4fv = function (location, transpose, data, ...rest) {
+    if (location && views.has(location)) {
+      const at = rest[0] || 0;
+      const origin = [data[at + 12], data[at + 13], data[at + 14]];
+      if (!camera.origin || origin.some((value, i) => value !== camera.origin[i])) {
+        camera.origin = origin;
+        camera.changedAt = (window.Module && Module.framesPresented) || 0;
+      }
+    }
+    return uniformMatrix4fv.call(this, location, transpose, data, ...rest);
+  };
+}
+const distance = origin => Math.hypot(...origin);
+const bearing = origin => Math.atan2(origin[0], origin[2]);
+// Frames in which a stopped camera must not move.
+const kStillFrames = 30;
+
+// Waits until the camera has not moved for kStillFrames frames; its origin.
+async function cameraStill(page, what) {
+  await page.waitForFunction(frames => Module.exitCode !== undefined ||
+                             (window.camera.origin && Module.framesPresented - window.camera.changedAt >= frames),
+                             { timeout: 60000, polling: 100 }, kStillFrames)
+    .catch(async () => {
+      throw new Failure(`${what}: the camera did not stop (${JSON.stringify(await page.evaluate(() => window.camera))})`);
+    });
+  check(await page.evaluate(() => Module.exitCode === undefined), `${what}: the program ended`);
+  return page.evaluate(() => window.camera.origin);
+}
+
+// Waits until the camera's distance from the scene's centre has changed by
+// `away` (toward it when negative) and its bearing by `turned` radians, from
+// `start`; its origin then.
+async function cameraMoved(page, { start, away, turned }, what) {
+  await page.waitForFunction(({ start, away, turned }) => {
+    if (Module.exitCode !== undefined) return true;
+    const origin = window.camera.origin;
+    const nearer = Math.hypot(...origin) - Math.hypot(...start);
+    const turn = Math.abs(Math.atan2(origin[0], origin[2]) - Math.atan2(start[0], start[2]));
+    return (away === undefined || (away < 0 ? nearer <= away : nearer >= away)) &&
+           (turned === undefined || turn >= turned);
+  }, { timeout: 30000, polling: 50 }, { start, away, turned })
+    .catch(async () => {
+      const origin = await page.evaluate(() => window.camera.origin);
+      throw new Failure(`${what}: the camera did not move so from ${distance(start).toFixed(2)} units away at ` +
+                        `bearing ${bearing(start).toFixed(3)}: now ${distance(origin).toFixed(2)} at ${bearing(origin).toFixed(3)}`);
+    });
+  check(await page.evaluate(() => Module.exitCode === undefined), `${what}: the program ended`);
+  return page.evaluate(() => window.camera.origin);
+}
+
+// The picture fits the browser's window: its drawing buffer is the window's
+// 800 x 600, it is shown at 4:3, as large as fits but no larger than the
+// window, centred, and its centre is the picture's (nothing covers it).
+async function checkFitted(page, what) {
+  const layout = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const box = canvas.getBoundingClientRect();
+    const centre = [box.x + box.width / 2, box.y + box.height / 2];
+    return { box: box.toJSON(), width: canvas.width, height: canvas.height, view: [innerWidth, innerHeight],
+             scale: visualViewport.scale, centre, atCentre: document.elementFromPoint(...centre) === canvas };
+  });
+  const { box, view } = layout;
+  check(layout.width === 800 && layout.height === 600, `${what}: drawing buffer ${layout.width} x ${layout.height}`);
+  const expected = Math.min(800, view[0], view[1] * 4 / 3);
+  const near = (a, b) => Math.abs(a - b) < 0.51;
+  check(near(box.width, expected) && near(box.height, expected * 3 / 4) && near(box.x, (view[0] - box.width) / 2) &&
+        near(box.y, (view[1] - box.height) / 2),
+        `${what}: the picture is shown at ${JSON.stringify(box)} in the ${view.join(' x ')} browser window, not ` +
+        `${expected} x ${expected * 3 / 4} centred`);
+  check(box.x >= 0 && box.y >= 0 && box.right <= view[0] + 0.5 && box.bottom <= view[1] + 0.5,
+        `${what}: the picture ${JSON.stringify(box)} leaves the ${view.join(' x ')} browser window`);
+  check(layout.atCentre, `${what}: something covers the picture's centre`);
+  return layout;
+}
+
+// The page's touch controls: each key's control, whether it shows, its box.
+function controlsOf(page) {
+  return page.evaluate(() => Object.fromEntries(Array.from(document.querySelectorAll('#controls [data-key]'), control => {
+    const box = control.getBoundingClientRect();
+    return [control.dataset.key, { x: box.x + box.width / 2, y: box.y + box.height / 2, box: box.toJSON(),
+                                   shown: box.width > 0 && getComputedStyle(control).visibility !== 'hidden',
+                                   held: control.classList.contains('held') }];
+  })));
+}
+const kControlKeys = ['W', 'S', 'A', 'D', 'R', 'F', 'Left', 'Right', 'Up', 'Down', 'N', 'M', 'Escape'];
+
+async function touch(cdp, type, points = []) {
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+}
+const finger = (control, id) => ({ x: control.x, y: control.y, id, radiusX: 5, radiusY: 5, force: 1 });
+
+// The page on a touch device (`device`, Chromium's emulation): laid out at
+// the device's width, the picture fitted; the controls shown, clear of the
+// picture's centre and named by the help; a held control flies the camera
+// and letting go stops it, whether the finger lifts, the touch is cancelled
+// or the page loses the focus; two fingers hold two keys, and lifting one
+// lets go of its key only; the quit control ends the program with code 0.
+async function touchControls(page, device, screenshot) {
+  await started(page);
+  const view = await page.evaluate(() => [innerWidth, innerHeight, visualViewport.scale]);
+  check(view[0] === device.width && view[1] === device.height && view[2] === 1,
+        `laid out at ${view[0]} x ${view[1]}, zoomed to ${view[2]}, not at the device's ${device.width} x ${device.height}`);
+  const { box, centre } = await checkFitted(page, 'on the touch screen');
+  const controls = await controlsOf(page);
+  for (const key of kControlKeys) {
+    const control = controls[key];
+    check(control && control.shown, `no control for ${key} shows`);
+    const b = control.box;
+    check(b.x >= 0 && b.y >= 0 && b.right <= view[0] && b.bottom <= view[1], `the ${key} control ${JSON.stringify(b)} is off the screen`);
+    check(!(b.left <= centre[0] && centre[0] <= b.right && b.top <= centre[1] && centre[1] <= b.bottom),
+          `the ${key} control covers the picture's centre`);
+  }
+  const help = await page.evaluate(() => document.getElementById('help').innerText);
+  const unnamed = ['On a touch screen', 'Move', 'Look', 'Esc quit', 'hold one to fly', 'several fingers'].filter(text => !help.includes(text));
+  check(unnamed.length === 0, `the help does not name ${JSON.stringify(unnamed)}`);
+  const cdp = await page.createCDPSession();
+
+  // Standing still first: what the camera watch sees moves with the camera
+  // only, not with the spinning world.
+  let origin = await cameraStill(page, 'before any touch');
+  const moves = [];
+  const holds = [
+    { key: 'W', away: -2, release: 'lift' },
+    { key: 'S', away: 2, release: 'cancel' },
+    { key: 'W', away: -2, release: 'blur' },
+  ];
+  for (const hold of holds) {
+    const start = origin;
+    const held = finger(controls[hold.key], 1);
+    await touch(cdp, 'touchStart', [held]);
+    const moved = await cameraMoved(page, { start, away: hold.away }, `holding ${hold.key}`);
+    check((await controlsOf(page))[hold.key].held, `the ${hold.key} control does not show it is held`);
+    if (hold.release === 'lift') await touch(cdp, 'touchEnd', [held]);
+    if (hold.release === 'cancel') await touch(cdp, 'touchCancel');
+    if (hold.release === 'blur') await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    origin = await cameraStill(page, `${hold.key} let go by ${hold.release}`);
+    check(!(await controlsOf(page))[hold.key].held, `the ${hold.key} control still shows it is held after ${hold.release}`);
+    if (hold.release === 'blur') {
+      // The finger lifted later lets go of nothing more.
+      await touch(cdp, 'touchEnd', [held]);
+      const after = await cameraStill(page, 'the finger lifted after the focus went');
+      check(after.every((value, i) => value === origin[i]), 'the camera moved when the finger lifted after the focus went');
+    }
+    moves.push(`${hold.key} held: ${distance(start).toFixed(2)} -> ${distance(moved).toFixed(2)} units, ` +
+               `stopped at ${distance(origin).toFixed(2)} after ${hold.release}`);
+  }
+
+  // Two fingers: forward and turn at once; lifting the first, the turn goes on alone.
+  const start = origin;
+  // Each finger goes down and up as an event of its own, as on a device.
+  await touch(cdp, 'touchStart', [finger(controls.W, 2)]);
+  await touch(cdp, 'touchStart', [finger(controls.Left, 3)]);
+  const both = await cameraMoved(page, { start, away: -2, turned: 0.1 }, 'holding W and Left');
+  await touch(cdp, 'touchEnd', [finger(controls.W, 2)]);
+  // Let go in the same handler that takes the control's mark off.
+  await waitFor(page, () => !document.querySelector('#controls [data-key="W"]').classList.contains('held'), 10000)
+    .catch(() => { throw new Failure('the W control still shows it is held after its finger lifted'); });
+  const lifted = await cameraMoved(page, { start: both, turned: 0.1 }, 'holding Left, W lifted');
+  // The page as the device shows it, a control held.
+  if (screenshot) await page.screenshot({ path: screenshot });
+  const turning = await cameraMoved(page, { start: lifted, turned: 0.15 }, 'holding Left alone');
+  check(Math.abs(distance(turning) - distance(lifted)) < 0.01,
+        `with W lifted the camera still flies: ${distance(lifted).toFixed(3)} -> ${distance(turning).toFixed(3)} units`);
+  const states = await controlsOf(page);
+  check(!states.W.held && states.Left.held, 'the controls do not show W let go and Left held');
+  // The buttons take no focus from the program: a keyboard still reaches it.
+  const focused = await page.evaluate(() => document.activeElement && document.activeElement.tagName);
+  check(['BODY', 'CANVAS'].includes(focused), `touching the buttons gave the focus to a ${focused}`);
+  await touch(cdp, 'touchEnd', [finger(controls.Left, 3)]);
+  origin = await cameraStill(page, 'both fingers lifted');
+  moves.push(`W and Left held: ${distance(start).toFixed(2)} -> ${distance(both).toFixed(2)} units, bearing ` +
+             `${bearing(start).toFixed(3)} -> ${bearing(both).toFixed(3)}; Left alone turned to ` +
+             `${bearing(turning).toFixed(3)} at ${distance(turning).toFixed(3)} units`);
+
+  // The quit control is Escape.
+  await touch(cdp, 'touchStart', [finger(controls.Escape, 4)]);
+  await touch(cdp, 'touchEnd', [finger(controls.Escape, 4)]);
+  await waitFor(page, () => Module.exitCode !== undefined, 10000)
+    .catch(() => { throw new Failure('the program did not end on the quit control'); });
+  const code = await page.evaluate(() => Module.exitCode);
+  check(code === 0, `exit code ${code} after the quit control`);
+  const shown = await page.evaluate(() => getComputedStyle(document.getElementById('controls')).display);
+  check(shown === 'none', 'the controls still show after the program ended');
+  console.log(`laid out at ${view[0]} x ${view[1]}; the picture shown at ${box.width} x ${box.height} from ` +
+              `${box.x},${box.y}; ${kControlKeys.length} controls clear of its centre`);
+  for (const move of moves) console.log(move);
+  console.log(`the quit control ended the program with code 0${screenshot ? `; screenshot ${screenshot}` : ''}`);
+}
+
+// A gamepad in the browser's standard layout whose sticks and buttons the
+// check sets (window.fakePad), in place of the browser's own.
+function fakeGamepad() {
+  const pad = window.fakePad = {
+    id: 'check pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  navigator.getGamepads = () => [pad, null, null, null];
+}
+// Sets the fake pad's axes and buttons (those not named go back to rest).
+function setPad(page, { axes = {}, buttons = [] } = {}) {
+  return page.evaluate(({ axes, buttons }) => {
+    window.fakePad.axes = [0, 1, 2, 3].map(i => axes[i] || 0);
+    window.fakePad.buttons.forEach((button, i) => {
+      button.pressed = buttons.includes(i);
+      button.value = button.pressed ? 1 : 0;
+    });
+    window.fakePad.timestamp = performance.now();
+  }, { axes, buttons });
+}
+
+// Chromium's emulation of a phone and a tablet.
+const kDevices = {
+  touch_phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  touch_tablet: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+};
+// The browser's window of a case, where it is not launch()'s own.
+const kWindows = { fit: { width: 400, height: 300 } };
+
 const cases = {
   fill: (page, messages) => fillRule(page, messages, 'window'),
   fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
   device: (page, messages) => deviceTests(page, messages, 'window', kDeviceTestsMinimum),
   device_stretched: (page, messages) => deviceTests(page, messages, 'framebuffer', kDeviceTestsMinimum),
+
+  touch_phone: (page, messages, { buildDir }) =>
+    touchControls(page, kDevices.touch_phone, path.join(buildDir, 'page-phone.png')),
+  touch_tablet: (page, messages, { buildDir }) =>
+    touchControls(page, kDevices.touch_tablet, path.join(buildDir, 'page-tablet.png')),
+
+  // A gamepad flies the camera as the keys do: the left stick pushed up
+  // flies toward the scene, and back at rest the camera stops; pulled down
+  // with the right stick to the left, it flies away and turns at once;
+  // Start ends the program with code 0.
+  async gamepad(page) {
+    await started(page);
+    let origin = await cameraStill(page, 'before the pad is touched');
+    const moves = [];
+    const steps = [
+      { what: 'left stick up', pad: { axes: { 1: -1 } }, move: { away: -2 } },
+      { what: 'left stick down, right stick left', pad: { axes: { 1: 1, 2: -1 } }, move: { away: 2, turned: 0.1 } },
+    ];
+    for (const step of steps) {
+      const start = origin;
+      await setPad(page, step.pad);
+      const moved = await cameraMoved(page, { start, ...step.move }, step.what);
+      await setPad(page);
+      origin = await cameraStill(page, `after ${step.what}, the pad at rest`);
+      moves.push(`${step.what}: ${distance(start).toFixed(2)} -> ${distance(moved).toFixed(2)} units, bearing ` +
+                 `${bearing(start).toFixed(3)} -> ${bearing(moved).toFixed(3)}; stopped at rest`);
+    }
+    await setPad(page, { buttons: [9] });
+    await waitFor(page, () => Module.exitCode !== undefined, 10000)
+      .catch(() => { throw new Failure('the program did not end on Start'); });
+    const code = await page.evaluate(() => Module.exitCode);
+    check(code === 0, `exit code ${code} after Start`);
+    for (const move of moves) console.log(move);
+    console.log('Start ended the program with code 0');
+  },
+
+  async fit(page) {
+    await started(page);
+    const { box } = await checkFitted(page, 'in a 400 x 300 window');
+    check(box.width === 400 && box.height === 300, `the picture is shown at ${box.width} x ${box.height}, not 400 x 300`);
+    // The whole scene, scaled: sprites in each quarter of it (the streams
+    // grow there over the first seconds), and the rate's text.
+    let quarters, text;
+    for (const deadline = Date.now() + 30000; ;) {
+      const picture = decodePng(await page.screenshot({ clip: await pictureBox(page) }));
+      check(picture.width === 400 && picture.height === 300, `screenshot ${picture.width} x ${picture.height}`);
+      quarters = [[0, 0, 200, 150], [200, 0, 200, 150], [0, 150, 200, 150], [200, 150, 200, 150]]
+        .map(quarter => count(picture, quarter, warm));
+      text = count(picture, [0, 0, 60, 12], white);
+      if (quarters.every(n => n > 5) && text > 5) break;
+      check(Date.now() < deadline, `after 30 s, sprites in the picture's quarters: ${quarters}; ${text} white pixels of text`);
+      await sleep(200);
+    }
+    const controls = await page.evaluate(() => getComputedStyle(document.getElementById('controls')).display);
+    check(controls === 'none', 'the touch controls show without a touch screen');
+    await escapeAndExpectZero(page);
+    console.log(`shown at ${box.width} x ${box.height} from ${box.x},${box.y}; sprites in its quarters ${quarters}, ` +
+                `${text} white pixels of text; no touch controls; Escape ended it with code 0`);
+  },
 
   async scene(page) {
     await started(page);
@@ -418,16 +736,85 @@ const cases = {
     await escapeAndExpectZero(page);
   },
 
+  async layout_keys(page) {
+    await started(page);
+    // A Russian layout types Cyrillic on the letter keys: the browser says
+    // so in the event's key and where the key is in its code. The key is
+    // held until the picture shows the flight, within a deadline: the
+    // streams' own spread grows by about a fifth in ten seconds, far less
+    // than what the checks wait for.
+    const hold = async (key, code, test, what) => {
+      const send = (type) => page.evaluate((type, key, code) => {
+        const target = document.activeElement || document.body;
+        target.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
+      }, type, key, code);
+      await send('keydown');
+      const deadline = Date.now() + 10000;
+      let value;
+      for (;;) {
+        value = spread(await shot(page));
+        if (test(value) || Date.now() > deadline) break;
+      }
+      await send('keyup');
+      check(test(value), `${what}: the sprites' mean distance from the centre still ${value.toFixed(1)} px after 10 s`);
+      return value;
+    };
+    await sleep(5000);
+    const start = spread(await shot(page));
+    // From 30 units away to 50 or more, and back to 33 or less.
+    const back = await hold('\u044b', 'KeyS', value => value < 0.6 * start,
+                            `key "\u044b" at KeyS did not take the camera away from ${start.toFixed(1)} px`);
+    const forward = await hold('\u0446', 'KeyW', value => value > 0.9 * start,
+                               `key "\u0446" at KeyW did not bring the scene closer from ${back.toFixed(1)} px`);
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after "\u044b" (KeyS) ` +
+                `${back.toFixed(1)} px, after "\u0446" (KeyW) ${forward.toFixed(1)} px`);
+    await escapeAndExpectZero(page);
+  },
+
+  async keypad(page) {
+    await started(page);
+    // Keypad 4 with NumLock off: the browser calls it ArrowLeft at Numpad4.
+    // The camera turns left and the scene moves to the right of the picture;
+    // a tenth of a second at a time, so the check never turns past it.
+    const rightShare = picture => {
+      const left = count(picture, [0, 40, 400, 560], warm);
+      const right = count(picture, [400, 40, 400, 560], warm);
+      return left + right > 0 ? right / (left + right) : 0.5;
+    };
+    const send = type => page.evaluate(type => {
+      const target = document.activeElement || document.body;
+      target.dispatchEvent(new KeyboardEvent(type, { key: 'ArrowLeft', code: 'Numpad4', bubbles: true, cancelable: true }));
+    }, type);
+    await sleep(5000);
+    const start = rightShare(await shot(page));
+    const deadline = Date.now() + 30000;
+    let share = start;
+    while (share <= 0.85 && Date.now() < deadline) {
+      await send('keydown');
+      await sleep(100);
+      await send('keyup');
+      share = rightShare(await shot(page));
+    }
+    console.log(`share of the sprites in the right half: ${start.toFixed(3)} at the start, ${share.toFixed(3)} after keypad 4`);
+    check(share > 0.85, `keypad 4 (ArrowLeft at Numpad4) did not turn the camera left: the share is still ${share.toFixed(3)}`);
+    await escapeAndExpectZero(page);
+  },
+
   async escape(page) {
     await started(page);
     const layout = await page.evaluate(() => {
       const canvas = document.querySelector('canvas');
       const box = canvas.getBoundingClientRect();
-      return { title: document.title, x: box.x, y: box.y, width: canvas.width, height: canvas.height,
+      return { title: document.title, x: box.x, y: box.y, shownWidth: box.width, shownHeight: box.height,
+               width: canvas.width, height: canvas.height, viewWidth: innerWidth, viewHeight: innerHeight,
                shown: getComputedStyle(canvas).display !== 'none' };
     });
     check(layout.title === 'Direct3D9App', `page title "${layout.title}"`);
-    check(layout.x === 0 && layout.y === 0, `canvas at ${layout.x},${layout.y}, not the top-left corner`);
+    // A browser window larger than the window: shown at its size, centred.
+    const centred = [(layout.viewWidth - 800) / 2, (layout.viewHeight - 600) / 2];
+    check(layout.x === centred[0] && layout.y === centred[1] && layout.shownWidth === 800 && layout.shownHeight === 600,
+          `canvas shown at ${layout.x},${layout.y} (${layout.shownWidth} x ${layout.shownHeight}), not 800 x 600 ` +
+          `centred at ${centred} in the ${layout.viewWidth} x ${layout.viewHeight} browser window`);
     check(layout.width === 800 && layout.height === 600, `canvas ${layout.width} x ${layout.height}`);
     check(layout.shown, 'the canvas is hidden');
     // The background is cleared to black: most of the picture stays dark,
@@ -493,7 +880,7 @@ const cases = {
     await page.evaluate(() => {
       const field = document.createElement('input');
       field.id = 'field';
-      document.getElementById('status').after(field);
+      document.body.prepend(field);
     });
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
@@ -633,13 +1020,21 @@ async function main() {
   const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   // The browser: BROWSER (chromium or firefox; Firefox under an X display).
-  const session = await launch();
+  const session = await launch(kWindows[name] || {});
   const { browser, close } = session;
   try {
+    if (kDevices[name] && session.name !== 'chromium') throw new Failure('the device emulation is Chromium\'s');
     const origin = `http://127.0.0.1:${port}`;
     const mark = session.mark();
-    const { page, console: messages } = await openPage(browser, `${origin}/${query}`);
-    await cases[name](page, messages);
+    const prepare = kDevices[name] ? async page => {
+      await page.setViewport(kDevices[name]);
+      await page.evaluateOnNewDocument(watchCamera);
+    } : name === 'gamepad' ? async page => {
+      await page.evaluateOnNewDocument(watchCamera);
+      await page.evaluateOnNewDocument(fakeGamepad);
+    } : undefined;
+    const { page, console: messages } = await openPage(browser, `${origin}/${query}`, { prepare });
+    await cases[name](page, messages, { buildDir: path.resolve(buildDir) });
     // The browser's notes on performance (a read-back stalls its GPU process) are not errors.
     // The device tests' page checks its console test by test (deviceTests).
     const errors = name.startsWith('device') ? [] : messages.filter(text => /^page error|WebGL|GL_INVALID/.test(text) &&

@@ -3,8 +3,12 @@
 #include "window_log.h"
 
 #include "platform/desktop/window/native_window.h"
+#include "platform/portable/window/window_registry.h"
+
+#include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -59,6 +63,7 @@ TEST_F(VirtualWindowTest, RefusedCreationReturnsNullAndLeavesNoWindow)
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = false;
         WindowLog::ncCreateResult = c.ncCreateResult;
         WindowLog::createResult = c.createResult;
         EXPECT_EQ(Create(), nullptr);
@@ -83,6 +88,49 @@ TEST_F(VirtualWindowTest, CloseRequestIsAnsweredByDestroyingTheWindow)
     EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(WindowLog::Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_FALSE(DestroyWindow(hwnd));
+}
+
+TEST_F(VirtualWindowTest, TheDefaultProcessingOfNcCreateGivesTheWindowItsText)
+{
+    const struct {
+        const char* name;
+        bool passedOn;
+        LPCSTR windowName;
+        const char* expected;
+    } cases[] = {
+        {"passed on", true, "Log window", "Log window"},
+        {"answered by the procedure itself", false, "Log window", ""},
+        {"passed on, no name", true, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = c.passedOn;
+        HWND hwnd = CreateWindowExA(0, "LogWindow", c.windowName, WS_SYSMENU, 0, 0, 320, 240, nullptr, nullptr,
+                                    nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_NE(platform::window::WindowText(hwnd), nullptr);
+        EXPECT_STREQ(platform::window::WindowText(hwnd), c.expected);
+        EXPECT_TRUE(DestroyWindow(hwnd));
+        EXPECT_EQ(platform::window::WindowText(hwnd), nullptr);
+    }
+}
+
+TEST_F(WindowTest, TheWindowSystemShowsTheTextNcCreateGave)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(platform::window::EnsureVideo()) << SDL_GetError();
+    for (bool passedOn : {true, false}) {
+        SCOPED_TRACE(passedOn ? "passed on" : "answered by the procedure itself");
+        WindowLog::Clear();
+        WindowLog::ncCreatePassedOn = passedOn;
+        HWND hwnd = Create();
+        ASSERT_NE(hwnd, nullptr) << SDL_GetError();
+        SDL_Window* native = platform::window::NativeWindow(hwnd);
+        ASSERT_NE(native, nullptr);
+        EXPECT_STREQ(SDL_GetWindowTitle(native), passedOn ? "Log window" : "");
+        EXPECT_TRUE(DestroyWindow(hwnd));
+    }
 }
 
 TEST_F(VirtualWindowTest, UnknownHandlesAreRefused)
@@ -200,6 +248,41 @@ TEST_F(WindowTest, ClassRegistrationAndCreationFailures)
     platform::seams::SetWindowFailures(false, false);
     EXPECT_NE(RegisterClassA(&again), 0);
     EXPECT_NE(Create(), nullptr);
+}
+
+// The colour the window system paints where a window shows nothing of its
+// own comes from its class brush, as the class had it when it was made.
+TEST_F(VirtualWindowTest, BackgroundIsTheClassBrushsColour)
+{
+    struct Case {
+        const char* name;
+        HBRUSH brush;
+        bool painted;
+        uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"White", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), true, 0xFFFFFF},
+        {"LightGrey", static_cast<HBRUSH>(GetStockObject(1)), true, 0xC0C0C0},
+        {"Grey", static_cast<HBRUSH>(GetStockObject(2)), true, 0x808080},
+        {"DarkGrey", static_cast<HBRUSH>(GetStockObject(3)), true, 0x404040},
+        {"Black", static_cast<HBRUSH>(GetStockObject(4)), true, 0x000000},
+        {"NullBrush", static_cast<HBRUSH>(GetStockObject(5)), false, 0},
+        {"NoBrush", nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        WNDCLASSA wndClass{};
+        wndClass.lpfnWndProc = &WindowLog::Procedure;
+        wndClass.lpszClassName = c.name;
+        wndClass.hbrBackground = c.brush;
+        ASSERT_NE(RegisterClassA(&wndClass), 0) << c.name;
+        HWND hwnd = CreateWindowExA(0, c.name, "", WS_SYSMENU, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr) << c.name;
+        uint32_t rgb = 0x123456;
+        EXPECT_EQ(platform::window::BackgroundColour(hwnd, &rgb), c.painted) << c.name;
+        EXPECT_EQ(rgb, c.painted ? c.rgb : 0x123456u) << c.name;
+        DestroyWindow(hwnd);
+        EXPECT_FALSE(platform::window::BackgroundColour(hwnd, &rgb)) << c.name << ": a destroyed window has none";
+    }
 }
 
 TEST_F(WindowTest, ResetForgetsClassesAndRestoresSeams)

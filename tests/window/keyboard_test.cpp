@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
 
     // A key event as SDL reports it; the scan code is deliberately unrelated
     // to the key code, as on a keyboard with another layout.
-    void PushKey(Uint32 type, SDL_Keycode key, SDL_Scancode scancode = SDL_SCANCODE_F24)
+    void PushKey(Uint32 type, SDL_Keycode key, SDL_Scancode scancode = SDL_SCANCODE_F24, Uint16 mod = KMOD_NONE)
     {
         SDL_Event event{};
         event.type = type;
@@ -37,6 +38,7 @@ protected:
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.sym = key;
         event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
 
@@ -148,12 +150,15 @@ TEST_F(NativeWindowTest, KeysNamingNoWindowReachTheNewestWindow)
     EXPECT_EQ(taken[0].hwnd, hwnd);
 }
 
-TEST_F(NativeWindowTest, KeysMapByTheKeyCodeTheLayoutTypes)
+// SDL's keycode is the character the layout types there: a Latin letter or
+// a digit keeps its own code, another alphabet's letter takes its place's.
+TEST_F(NativeWindowTest, KeysMapByTheLatinLetterTheLayoutTypesElseByTheirPlace)
 {
     const struct {
         SDL_Keycode key;
         SDL_Scancode scancode;
         WPARAM vk;
+        Uint16 mod = KMOD_NONE;
     } cases[] = {
         {SDLK_a, SDL_SCANCODE_Q, 'A'},  // "A" on a layout that puts it on the Q key
         {SDLK_z, SDL_SCANCODE_Y, 'Z'},
@@ -167,17 +172,71 @@ TEST_F(NativeWindowTest, KeysMapByTheKeyCodeTheLayoutTypes)
         {SDLK_RIGHT, SDL_SCANCODE_RIGHT, VK_RIGHT},
         {SDLK_UP, SDL_SCANCODE_UP, VK_UP},
         {SDLK_DOWN, SDL_SCANCODE_DOWN, VK_DOWN},
+        {SDLK_AMPERSAND, SDL_SCANCODE_1, '1'},  // AZERTY's digit row
+        {0x00E9, SDL_SCANCODE_2, '2'},          // e acute, AZERTY
+        {0x0446, SDL_SCANCODE_W, 'W'},          // Cyrillic tse
+        {0x044B, SDL_SCANCODE_S, 'S'},          // Cyrillic yeru
+        {0x0444, SDL_SCANCODE_A, 'A'},          // Cyrillic ef
+        {0x0432, SDL_SCANCODE_D, 'D'},          // Cyrillic ve
+        {0x044C, SDL_SCANCODE_M, 'M'},          // Cyrillic soft sign
+        {0x03C2, SDL_SCANCODE_W, 'W'},          // Greek final sigma
+        {0x03BD, SDL_SCANCODE_N, 'N'},          // Greek nu
+        {SDLK_KP_4, SDL_SCANCODE_KP_4, VK_LEFT},
+        {SDLK_KP_8, SDL_SCANCODE_KP_8, VK_UP},
+        {SDLK_KP_6, SDL_SCANCODE_KP_6, VK_RIGHT},
+        {SDLK_KP_2, SDL_SCANCODE_KP_2, VK_DOWN},
+        {SDLK_KP_7, SDL_SCANCODE_KP_7, VK_HOME},
+        {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, VK_DELETE},
+        {SDLK_KP_4, SDL_SCANCODE_KP_4, VK_NUMPAD4, KMOD_NUM},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, VK_NUMPAD0, KMOD_NUM},
+        {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, KMOD_NUM},
+        {SDLK_HOME, SDL_SCANCODE_HOME, VK_HOME},
+        {SDLK_F1, SDL_SCANCODE_F1, VK_F1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(SDL_GetKeyName(c.key));
-        PushKey(SDL_KEYDOWN, c.key, c.scancode);
-        PushKey(SDL_KEYUP, c.key, c.scancode);
+        SCOPED_TRACE(std::to_string(c.key) + " at " + SDL_GetScancodeName(c.scancode));
+        PushKey(SDL_KEYDOWN, c.key, c.scancode, c.mod);
+        PushKey(SDL_KEYUP, c.key, c.scancode, c.mod);
         std::vector<MSG> taken = DrainQueue();
         ASSERT_EQ(taken.size(), 2u);
         EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
         EXPECT_EQ(taken[0].wParam, c.vk);
         EXPECT_EQ(taken[1].message, static_cast<UINT>(WM_KEYUP));
         EXPECT_EQ(taken[1].wParam, c.vk);
+    }
+}
+
+// SDL 2.26 may go on reporting the keycodes of a layout it loaded after the
+// window system has switched to another: each event is decided on its own.
+TEST_F(NativeWindowTest, LayoutSwitchesAndStaleKeycodesLeaveNothingBehind)
+{
+    const struct {
+        const char* layout;
+        SDL_Keycode key;
+        SDL_Scancode scancode;
+        WPARAM vk;
+    } sequence[] = {
+        {"us", SDLK_s, SDL_SCANCODE_S, 'S'},
+        {"ru", 0x044B, SDL_SCANCODE_S, 'S'},
+        {"ru", 0x0446, SDL_SCANCODE_W, 'W'},
+        {"us, SDL still reporting ru", 0x044B, SDL_SCANCODE_S, 'S'},
+        {"us", SDLK_s, SDL_SCANCODE_S, 'S'},
+        {"de", SDLK_z, SDL_SCANCODE_Y, 'Z'},
+        {"de", SDLK_y, SDL_SCANCODE_Z, 'Y'},
+        {"ru", 0x044F, SDL_SCANCODE_Z, 'Z'},  // Cyrillic ya
+        {"us", SDLK_z, SDL_SCANCODE_Z, 'Z'},
+    };
+    for (const auto& step : sequence) {
+        SCOPED_TRACE(std::string(step.layout) + ", " + SDL_GetScancodeName(step.scancode));
+        PushKey(SDL_KEYDOWN, step.key, step.scancode);
+        Pump();
+        EXPECT_EQ(Bits(static_cast<int>(step.vk)), 0x8001);
+        PushKey(SDL_KEYUP, step.key, step.scancode);
+        std::vector<MSG> taken = DrainQueue();
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(taken[0].wParam, step.vk);
+        EXPECT_EQ(taken[1].wParam, step.vk);
+        EXPECT_EQ(Bits(static_cast<int>(step.vk)), 0);
     }
 }
 

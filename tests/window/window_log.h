@@ -15,7 +15,8 @@ struct LoggedMessage {
 
 struct WindowLog {
     static std::vector<LoggedMessage> messages;
-    static LRESULT ncCreateResult;
+    static bool ncCreatePassedOn;  // WM_NCCREATE goes to DefWindowProcA, as programs usually do
+    static LRESULT ncCreateResult;  // what WM_NCCREATE returns when it is not passed on
     static LRESULT createResult;
     static CREATESTRUCTA create;  // copy of the last WM_NCCREATE's record
     static bool sawMinMaxInfo;
@@ -23,6 +24,7 @@ struct WindowLog {
     static void Clear()
     {
         messages.clear();
+        ncCreatePassedOn = true;
         ncCreateResult = TRUE;
         createResult = 0;
         create = {};
@@ -47,6 +49,7 @@ struct WindowLog {
             break;
         case WM_NCCREATE:
             create = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+            if (ncCreatePassedOn) break;
             return ncCreateResult;
         case WM_CREATE:
             return createResult;

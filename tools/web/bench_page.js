@@ -9,7 +9,7 @@
 // moves single figures a lot.
 'use strict';
 const path = require('path');
-const { serve, launch, openPage, waitFor } = require('./browser.js');
+const { serve, launch, openPage, pictureBox, waitFor } = require('./browser.js');
 
 async function measure(browser, port, turn, seconds) {
   const query = turn === 'default' ? '' : `?turn=${turn}`;
@@ -24,7 +24,7 @@ async function measure(browser, port, turn, seconds) {
   // A screenshot waits for the browser to show a new picture: how stale
   // what the page shows can get.
   const asked = Date.now();
-  await page.screenshot({ clip: { x: 0, y: 0, width: 800, height: 600 } });
+  await page.screenshot({ clip: await pictureBox(page) });
   const shown = Date.now() - asked;
   await page.keyboard.press('Escape');
   await waitFor(page, () => Module.exitCode !== undefined, 10000).catch(() => {});

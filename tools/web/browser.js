@@ -81,6 +81,9 @@ const kFirefoxPrefs = {
   'extensions.blocklist.enabled': false,
   'browser.region.network.url': '',
   'browser.discovery.enabled': false,
+  // Scrollbars over the page rather than beside it, as puppeteer's Chromium
+  // has none: the page's picture is then shown at the window's own size.
+  'ui.useOverlayScrollbars': 1,
   // A page in a window nobody sees must not be throttled.
   'dom.timeout.enable_budget_timer_throttling': false,
   'dom.min_background_timeout_value': 4,
@@ -194,14 +197,28 @@ async function launch({ width = 800, height = 640, browser: name } = {}) {
   return { browser, close, name: which, mark: () => 0, complaints: () => [], stderr: [] };
 }
 
-// A page that records its console in order.
-async function openPage(browser, url) {
+// A page that records its console in order; `prepare(page)` runs before it
+// loads (to emulate a device, or to add a script of the test's own).
+async function openPage(browser, url, { prepare } = {}) {
   const page = await browser.newPage();
   const console_ = [];
   page.on('console', message => console_.push(message.text()));
   page.on('pageerror', error => console_.push('page error: ' + error.message));
+  if (prepare) await prepare(page);
   await page.goto(url, { waitUntil: 'load' });
   return { page, console: console_ };
+}
+
+// Where the page shows its window's picture (the first canvas), in the
+// page's CSS pixels from its top-left: the clip of a screenshot of it.
+// The page centres the window and may shrink it to fit (canvas.cpp).
+async function pictureBox(page) {
+  return page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    if (!canvas) return null;
+    const box = canvas.getBoundingClientRect();
+    return { x: box.x + scrollX, y: box.y + scrollY, width: box.width, height: box.height };
+  });
 }
 
 // Resolves once `predicate` (run in the page) is true; rejects after `ms`.
@@ -240,4 +257,4 @@ async function runToFile(dir, program, args, file, { ms = 120000 } = {}) {
   }
 }
 
-module.exports = { serve, launch, openPage, waitFor, runToFile };
+module.exports = { serve, launch, openPage, pictureBox, waitFor, runToFile };

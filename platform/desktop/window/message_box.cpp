@@ -1,12 +1,16 @@
 // The SDL2 backend's message box, where a display can show one. Not here:
 // the line every box leaves on standard error (../message_box.cpp).
 #include "platform/portable/window/window_backend.h"
+#include "platform/portable/window/window_registry.h"
 #include "native_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -89,6 +93,87 @@ private:
     struct sigaction savedTerminate_ {};
 };
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The pixel value of an 0xRRGGBB colour in a TrueColor visual, opaque where
+// the visual has alpha bits.
+unsigned long PixelOf(const XWindowAttributes& attributes, uint32_t rgb)
+{
+    auto channel = [](unsigned long mask, uint32_t value) {
+        if (mask == 0) {
+            return 0UL;
+        }
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        const unsigned long top = mask >> shift;
+        return ((value * top + 127) / 255) << shift;
+    };
+    const Visual* visual = attributes.visual;
+    unsigned long pixel = channel(visual->red_mask, (rgb >> 16) & 0xFF) |
+                          channel(visual->green_mask, (rgb >> 8) & 0xFF) | channel(visual->blue_mask, rgb & 0xFF);
+    if (attributes.depth == 32) {
+        pixel |= 0xFFFFFFFFUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+    }
+    return pixel;
+}
+#endif
+
+// While a box is up the program's loop does not run, and on Windows the
+// box's own loop repaints the program's windows: with the class brush where
+// nothing else was drawn. Here the X server does it, with the brush's colour
+// as each window's background, until the box is closed; then the windows
+// go back to no background, so an exposure never flashes the colour over
+// what the device presents. Without a compositor a box's picture would
+// otherwise stay on the windows under it. Compositors (Wayland's among
+// them) keep each window's own picture and need nothing.
+class BackgroundsWhileBoxIsUp {
+public:
+    BackgroundsWhileBoxIsUp()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        for (HWND hwnd : NativeWindows()) {
+            uint32_t rgb = 0;
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_Window* window = NativeWindow(hwnd);
+            if (!BackgroundColour(hwnd, &rgb) || window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+                info.subsystem != SDL_SYSWM_X11) {
+                continue;
+            }
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
+                continue;
+            }
+            XSetWindowBackground(info.info.x11.display, info.info.x11.window, PixelOf(attributes, rgb));
+            XClearWindow(info.info.x11.display, info.info.x11.window);
+            XFlush(info.info.x11.display);
+            display_ = info.info.x11.display;
+            painted_.push_back(info.info.x11.window);
+        }
+#endif
+    }
+    ~BackgroundsWhileBoxIsUp()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        for (::Window window : painted_) {
+            XSetWindowBackgroundPixmap(display_, window, None);
+        }
+        if (display_ != nullptr) {
+            XFlush(display_);
+        }
+#endif
+    }
+    BackgroundsWhileBoxIsUp(const BackgroundsWhileBoxIsUp&) = delete;
+    BackgroundsWhileBoxIsUp& operator=(const BackgroundsWhileBoxIsUp&) = delete;
+
+private:
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display_ = nullptr;
+    std::vector<::Window> painted_;
+#endif
+};
+
 }  // namespace
 
 void ShowNativeMessageBox(HWND owner, const char* title, const char* body)
@@ -96,6 +181,7 @@ void ShowNativeMessageBox(HWND owner, const char* title, const char* body)
     if (EnsureVideo() && !HeadlessDriver(SDL_GetCurrentVideoDriver())) {
         // Fails at once where no message-box backend can reach a display.
         SignalsEndProgram signalsEndProgram;
+        BackgroundsWhileBoxIsUp backgrounds;
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, body, NativeWindow(owner));
     }
 }

@@ -16,6 +16,14 @@ SDL_Window* NativeWindow(HWND hwnd);
 // The live window that owns an SDL window id; null when it is not ours.
 HWND WindowFromNativeId(uint32_t windowId);
 
+// Fits every window's client area to its outer size less the frame the
+// desktop now gives it; the backend's event pump calls it (windows.cpp).
+void FitFrames();
+
+// The window manager maximised the window behind the SDL window id: one
+// without WS_MAXIMIZEBOX is restored at once (windows.cpp).
+void RefuseMaximise(uint32_t windowId);
+
 // Starts SDL's video subsystem once; false when there is no display (video.cpp).
 bool EnsureVideo();
 

@@ -46,6 +46,7 @@ bool EnsureVideo()
     // Alpha too, so the device can draw an A8R8G8B8 back buffer straight
     // into the window instead of into a framebuffer object it must copy.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    EndProgramOnDisplayLoss();
     videoRunning = true;
     return true;
 }

@@ -7,4 +7,10 @@ namespace platform::window {
 // True once SDL's video subsystem is running; never starts it.
 bool VideoRunning();
 
+// Once video runs: a lost display server ends the program with one line on
+// standard error and a status of its own (display_loss.cpp).
+void EndProgramOnDisplayLoss();
+// Ends the program at once if its connection is already known broken.
+void EndIfDisplayLost();
+
 }  // namespace platform::window

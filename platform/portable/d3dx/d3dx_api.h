@@ -1,8 +1,9 @@
 // The D3DX names the system calls: vector, matrix and colour types, their
-// math, and loading a texture from an image file.
+// math, and loading a texture from an image file. Over the platform's
+// Direct3D 9: Windows' own there, ours elsewhere.
 #pragma once
 
-#include "../d3d9/d3d9_api.h"
+#include "../../direct3d9.h"
 
 #define D3DX_DEFAULT ((UINT)-1)
 #define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59u)
@@ -47,7 +48,16 @@ struct D3DXCOLOR {
     float a;
 };
 
-D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* out);
+// Inline, as in the system's headers: its DLLs do not export it.
+inline D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out)
+{
+    *out = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return out;
+}
+
+// C names and the calling convention of the system's d3dx9 DLLs: the same
+// objects link against either.
+extern "C" {
 D3DXVECTOR3* WINAPI D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v);
 D3DXVECTOR3* WINAPI D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 D3DXMATRIX* WINAPI D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, float angle);
@@ -57,3 +67,4 @@ D3DXMATRIX* WINAPI D3DXMatrixRotationZ(D3DXMATRIX* out, float angle);
 D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
 D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect, float zn, float zf);
 HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR path, IDirect3DTexture9** texture);
+}

@@ -3,12 +3,6 @@
 
 #include <cmath>
 
-D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* out)
-{
-    *out = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    return out;
-}
-
 D3DXVECTOR3* WINAPI D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v)
 {
     const D3DXVECTOR3 in = *v;

@@ -6,9 +6,12 @@
 // read zeros past its end); a palette image may only use colours its
 // palette has (stb would read colours it never set). stb itself refuses
 // run-length data and the header variants it does not know. The texture is
-// made the way the D3DX defaults make it: one level, usage 0, managed pool,
-// its format taken from the file: X8R8G8B8 (alpha forced opaque) unless the
-// header declares an alpha mask, then A8R8G8B8.
+// made the way the D3DX defaults make it: each side rounded up to a power of
+// two (the image stretched to it, every source texel weighing as much as any
+// other), the whole mip chain, each level the 2 x 2 box average of the one
+// above, usage 0, managed pool, its format taken from the file: X8R8G8B8
+// (alpha forced opaque) unless the header declares an alpha mask, then
+// A8R8G8B8.
 #include "d3dx_api.h"
 #include "stb_image_bmp.h"
 
@@ -154,6 +157,124 @@ bool CheckHeader(const std::vector<uint8_t>& bytes, Header* header)
     return true;
 }
 
+// Texels as the texture holds them, A8R8G8B8 values, rows top-down.
+struct Texels {
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<uint32_t> argb;
+};
+
+uint32_t RoundUpToPowerOfTwo(uint32_t n)
+{
+    uint32_t power = 1;
+    while (power < n) power <<= 1;
+    return power;
+}
+
+// Where one target texel of an axis stretched from `from` to `to` texels
+// (to >= from) takes its source: at most two source texels, by how much of
+// the target texel each covers.
+struct Tap {
+    UINT first;
+    float firstWeight;  // the second texel, first + 1, weighs the rest
+};
+
+std::vector<Tap> StretchTaps(UINT from, UINT to)
+{
+    std::vector<Tap> taps(to);
+    for (UINT i = 0; i < to; ++i) {
+        // In units of 1 / to of a source texel: the target texel covers
+        // [i * from, (i + 1) * from).
+        const uint64_t begin = uint64_t{i} * from;
+        const uint64_t end = begin + from;
+        const UINT first = static_cast<UINT>(begin / to);
+        const uint64_t split = (uint64_t{first} + 1) * to;
+        taps[i].first = first;
+        taps[i].firstWeight = end <= split ? 1.0f : static_cast<float>(split - begin) / static_cast<float>(from);
+    }
+    return taps;
+}
+
+uint32_t Channel(uint32_t texel, int shift) { return (texel >> shift) & 0xFFu; }
+
+// The image stretched to width x height, each channel weighted by coverage.
+Texels Stretch(const Texels& source, UINT width, UINT height)
+{
+    if (source.width == width && source.height == height) return source;
+    const std::vector<Tap> across = StretchTaps(source.width, width);
+    const std::vector<Tap> down = StretchTaps(source.height, height);
+    Texels target{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (UINT y = 0; y < height; ++y) {
+        const Tap& row = down[y];
+        const UINT nextRow = std::min(row.first + 1, source.height - 1);
+        for (UINT x = 0; x < width; ++x) {
+            const Tap& column = across[x];
+            const UINT nextColumn = std::min(column.first + 1, source.width - 1);
+            const uint32_t corners[4] = {source.argb[size_t{row.first} * source.width + column.first],
+                                         source.argb[size_t{row.first} * source.width + nextColumn],
+                                         source.argb[size_t{nextRow} * source.width + column.first],
+                                         source.argb[size_t{nextRow} * source.width + nextColumn]};
+            const float weights[4] = {row.firstWeight * column.firstWeight, row.firstWeight * (1 - column.firstWeight),
+                                      (1 - row.firstWeight) * column.firstWeight,
+                                      (1 - row.firstWeight) * (1 - column.firstWeight)};
+            uint32_t texel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                float sum = 0;
+                for (int i = 0; i < 4; ++i) sum += weights[i] * static_cast<float>(Channel(corners[i], shift));
+                const auto value = static_cast<uint32_t>(std::min(255.0f, sum + 0.5f));
+                texel |= value << shift;
+            }
+            target.argb[size_t{y} * width + x] = texel;
+        }
+    }
+    return target;
+}
+
+// The next mip level: half the size on each side (never below 1), each texel
+// the rounded average of the 2 x 2 (or 2 x 1) texels it covers.
+Texels HalveByBox(const Texels& level)
+{
+    const UINT width = std::max(1u, level.width / 2);
+    const UINT height = std::max(1u, level.height / 2);
+    const UINT stepX = level.width / width;
+    const UINT stepY = level.height / height;
+    const uint32_t count = stepX * stepY;
+    Texels half{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (UINT y = 0; y < height; ++y) {
+        for (UINT x = 0; x < width; ++x) {
+            uint32_t texel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 0;
+                for (UINT dy = 0; dy < stepY; ++dy) {
+                    for (UINT dx = 0; dx < stepX; ++dx) {
+                        sum += Channel(level.argb[size_t{y * stepY + dy} * level.width + x * stepX + dx], shift);
+                    }
+                }
+                texel |= (sum + count / 2) / count << shift;
+            }
+            half.argb[size_t{y} * width + x] = texel;
+        }
+    }
+    return half;
+}
+
+// Writes one level through LockRect; the texture's rows may be padded.
+HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const Texels& texels)
+{
+    D3DLOCKED_RECT locked{};
+    HRESULT result = texture->LockRect(level, &locked, nullptr, 0);
+    if (FAILED(result)) return result;
+    if (locked.pBits == nullptr || locked.Pitch < static_cast<INT>(texels.width * 4)) {
+        texture->UnlockRect(level);
+        return E_FAIL;
+    }
+    for (UINT y = 0; y < texels.height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    texels.argb.data() + static_cast<size_t>(y) * texels.width, size_t{texels.width} * 4);
+    }
+    return texture->UnlockRect(level);
+}
+
 }  // namespace
 
 HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR path, IDirect3DTexture9** texture)
@@ -170,6 +291,11 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR path,
     if (!ReadFile(nativePath, &bytes)) return E_FAIL;
     Header header;
     if (!CheckHeader(bytes, &header)) return D3DXERR_INVALIDDATA;
+    // The texture's size, checked against the same limit before anything
+    // is decoded.
+    const UINT width = RoundUpToPowerOfTwo(static_cast<uint32_t>(header.width));
+    const UINT height = RoundUpToPowerOfTwo(static_cast<uint32_t>(header.height));
+    if (int64_t{width} * height > kLargestArea) return D3DXERR_INVALIDDATA;
     int decodedWidth = 0;
     int decodedHeight = 0;
     int channels = 0;
@@ -177,35 +303,33 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR path,
         bytes.data(), static_cast<int>(bytes.size()), &decodedWidth, &decodedHeight, &channels, STBI_rgb_alpha));
     if (!image || decodedWidth != header.width || decodedHeight != header.height) return D3DXERR_INVALIDDATA;
 
-    const UINT width = static_cast<UINT>(header.width);
-    const UINT height = static_cast<UINT>(header.height);
+    // stb gives R, G, B, A bytes, rows top-down.
+    Texels decoded{static_cast<UINT>(header.width), static_cast<UINT>(header.height), {}};
+    decoded.argb.resize(static_cast<size_t>(decoded.width) * decoded.height);
+    const stbi_uc* source = image.get();
+    for (uint32_t& texel : decoded.argb) {
+        const uint32_t alpha = header.alpha ? source[3] : 0xFF;
+        texel = alpha << 24 | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
+        source += 4;
+    }
+    UINT levels = 1;
+    while ((width | height) >> levels) ++levels;
+
     IDirect3DTexture9* created = nullptr;
-    const HRESULT result = device->CreateTexture(width, height, 1, 0, header.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
-                                                 D3DPOOL_MANAGED, &created, nullptr);
+    const HRESULT result = device->CreateTexture(width, height, levels, 0,
+                                                 header.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+                                                 &created, nullptr);
     if (FAILED(result)) return result;
     if (created == nullptr) return E_FAIL;
-
-    D3DLOCKED_RECT locked{};
-    HRESULT lockResult = created->LockRect(0, &locked, nullptr, 0);
-    if (SUCCEEDED(lockResult) && (locked.pBits == nullptr || locked.Pitch < static_cast<INT>(width * 4))) {
-        created->UnlockRect(0);
-        lockResult = E_FAIL;
-    }
-    if (FAILED(lockResult)) {
-        created->Release();
-        return lockResult;
-    }
-    // stb gives R, G, B, A bytes, rows top-down.
-    for (UINT y = 0; y < height; ++y) {
-        const stbi_uc* source = image.get() + static_cast<size_t>(y) * width * 4;
-        auto* target = static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-        for (UINT x = 0; x < width; ++x, source += 4) {
-            const uint32_t alpha = header.alpha ? source[3] : 0xFF;
-            const uint32_t texel = alpha << 24 | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
-            std::memcpy(target + x * 4, &texel, 4);
+    Texels level = Stretch(decoded, width, height);
+    for (UINT index = 0; index < levels; ++index) {
+        if (index > 0) level = HalveByBox(level);
+        const HRESULT written = WriteLevel(created, index, level);
+        if (FAILED(written)) {
+            created->Release();
+            return written;
         }
     }
-    created->UnlockRect(0);
     *texture = created;
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "../seams.h"
 #include "key_state.h"
 #include "message_queue.h"
+#include "system_keys.h"
 #include "window_registry.h"
 #include "window_seams.h"
 
@@ -37,6 +38,7 @@ void ResetWindowSystem()
     ResetWindows();
     ResetQueue();
     ResetKeys();
+    ResetSystemKeys();
     CurrentSeams() = Seams{};
 }
 

@@ -20,10 +20,14 @@ struct NativeDeleter {
 };
 using NativePtr = std::unique_ptr<Native, NativeDeleter>;
 
-// A hidden window-system window for the window `id` (never reused); null when
-// none can be made, for want of a display.
-NativePtr CreateNative(uintptr_t id, const char* title, int x, int y, int width, int height);
+// A hidden, untitled window-system window for the window `id` (never
+// reused), `width` x `height` with its frame, where the window system has
+// one; `style` says which of the frame's controls the window offers. Null
+// when none can be made, for want of a display.
+NativePtr CreateNative(uintptr_t id, int x, int y, int width, int height, DWORD style);
 void ShowNative(Native& native, bool show);
+// The window's text, shown in its title bar (DefWindowProcA's WM_NCCREATE).
+void SetNativeTitle(Native& native, const char* title);
 // The screen's size in pixels, for WM_GETMINMAXINFO; false if unknown.
 bool ScreenSize(int* width, int* height);
 

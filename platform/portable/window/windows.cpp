@@ -23,11 +23,14 @@ struct WindowClass {
     std::string name;
     WNDPROC procedure;
     ATOM atom;
+    HBRUSH background;
 };
 
 struct Window {
     WNDPROC procedure = nullptr;
+    HBRUSH background = nullptr;  // the class brush, as the window was made
     NativePtr native;
+    std::string text;
     bool visible = false;
     bool needsPaint = true;
     bool destroying = false;
@@ -129,6 +132,12 @@ Native* NativeOf(HWND hwnd)
     return window ? window->native.get() : nullptr;
 }
 
+const char* WindowText(HWND hwnd)
+{
+    Window* window = Find(hwnd);
+    return window ? window->text.c_str() : nullptr;
+}
+
 HWND NewestWindow()
 {
     auto& windows = TheRegistry().windows;
@@ -174,7 +183,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass)
         return 0;
     }
     ATOM atom = registry.nextAtom++;
-    registry.classes.push_back({wndClass->lpszClassName, wndClass->lpfnWndProc, atom});
+    registry.classes.push_back({wndClass->lpszClassName, wndClass->lpfnWndProc, atom, wndClass->hbrBackground});
     return atom;
 }
 
@@ -191,9 +200,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     Registry& registry = TheRegistry();
     Window record;
     record.procedure = procedure;
+    record.background = windowClass->background;
     if (!seams.virtualWindows) {
-        record.native = CreateNative(registry.nextId + 1, windowName ? windowName : "", x, y, std::max(width, 1),
-                                     std::max(height, 1));
+        record.native = CreateNative(registry.nextId + 1, x, y, std::max(width, 1), std::max(height, 1), style);
         if (!record.native) {
             return nullptr;
         }
@@ -298,17 +307,39 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg)
     return window->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM)
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (hwnd == nullptr) {
+    Window* window = Find(hwnd);
+    if (window == nullptr) {
         return 0;
     }
     switch (message) {
+    case WM_NCCREATE:
+        // The window gets its text here, as in Win32, not at creation: a
+        // procedure that answers WM_NCCREATE itself leaves it untitled.
+        if (const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam); create && create->lpszName) {
+            window->text = create->lpszName;
+            if (window->native) {
+                SetNativeTitle(*window->native, create->lpszName);
+            }
+        }
+        return TRUE;
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    case WM_NCCREATE:
-        return TRUE;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks for the system menu's Close.
+        if (wParam == VK_F4 && ((lParam >> 16) & KF_ALTDOWN) != 0) {
+            PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        // The low four bits are the system's own.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            WNDPROC procedure = window->procedure;
+            procedure(hwnd, WM_CLOSE, 0, 0);
+        }
+        return 0;
     default:
         return 0;
     }
@@ -325,6 +356,25 @@ char stockObjects[20];
 HICON WINAPI LoadIconA(HINSTANCE, LPCSTR) { return reinterpret_cast<HICON>(&dummyIcon); }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR) { return reinterpret_cast<HCURSOR>(&dummyCursor); }
+
+bool platform::window::BackgroundColour(HWND hwnd, uint32_t* rgb)
+{
+    // The stock brushes in GetStockObject's order: white, light grey, grey,
+    // dark grey, black.
+    static constexpr uint32_t kStockBrushes[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+    const Window* window = Find(hwnd);
+    if (window == nullptr || window->background == nullptr) {
+        return false;
+    }
+    const char* brush = reinterpret_cast<const char*>(window->background);
+    for (size_t i = 0; i < sizeof kStockBrushes / sizeof kStockBrushes[0]; ++i) {
+        if (brush == &stockObjects[i]) {
+            *rgb = kStockBrushes[i];
+            return true;
+        }
+    }
+    return false;
+}
 
 HGDIOBJ WINAPI GetStockObject(int object)
 {

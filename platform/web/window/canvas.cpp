@@ -1,6 +1,11 @@
 // The browser backend's windows: a window with a window-system window behind
-// it is a canvas of its size, placed at its position on the page; its name
-// becomes the page's title.
+// it is a canvas of its size; its text becomes the page's title. The page's
+// screen (#screen, else the page itself) is the browser's window, which may
+// be smaller than ours: the canvas is centred on it and shrunk to fit at its
+// own shape, never grown, as a window keeps its size on a larger screen. Its
+// drawing buffer keeps the window's size, so the device draws as it would on
+// Windows and the browser scales the picture, as Direct3D 9 scales a back
+// buffer into a smaller window.
 #include "native_window.h"
 #include "page_keys.h"
 #include "platform/portable/window/window_backend.h"
@@ -11,16 +16,22 @@
 #include <string>
 
 // clang-format off
-EM_JS(void, web_create_canvas, (const char* id, const char* title, int x, int y, int width, int height), {
+EM_JS(void, web_create_canvas, (const char* id, int width, int height), {
     const canvas = document.createElement('canvas');
     canvas.id = UTF8ToString(id);
     canvas.width = width;
     canvas.height = height;
-    canvas.style.cssText = 'position:absolute;left:' + x + 'px;top:' + y + 'px;display:none;outline:none';
+    // Container units are the screen's size (the viewport's without one).
+    let style = 'position:absolute;inset:0;margin:auto;display:none;outline:none';
+    if (width > 0 && height > 0) {
+        style += ';width:min(' + width + 'px,100cqw,' + (100 * width / height) + 'cqh)' +
+                 ';height:min(' + height + 'px,100cqh,' + (100 * height / width) + 'cqw)';
+    }
+    canvas.style.cssText = style;
     canvas.tabIndex = 0;
-    document.body.appendChild(canvas);
-    document.title = UTF8ToString(title);
+    (document.getElementById('screen') || document.body).appendChild(canvas);
 });
+EM_JS(void, web_set_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, web_show_canvas, (const char* id, int show), {
     const canvas = document.getElementById(UTF8ToString(id));
     if (!canvas) return;
@@ -48,17 +59,23 @@ void NativeDeleter::operator()(Native* native) const
     delete native;
 }
 
-NativePtr CreateNative(uintptr_t id, const char* title, int x, int y, int width, int height)
+// The page draws no frame: the canvas is the whole window, and the style
+// has nothing to offer. The position is the screen's to choose: the page
+// centres every window.
+NativePtr CreateNative(uintptr_t id, int /*x*/, int /*y*/, int width, int height, DWORD)
 {
     NativePtr native(new Native);
     native->canvasId = "window-" + std::to_string(id);
     native->selector = "#" + native->canvasId;
-    web_create_canvas(native->canvasId.c_str(), title, x, y, width, height);
+    web_create_canvas(native->canvasId.c_str(), width, height);
     platform::web::ListenForKeys();
+    platform::web::ListenForControls();
     return native;
 }
 
 void ShowNative(Native& native, bool show) { web_show_canvas(native.canvasId.c_str(), show ? 1 : 0); }
+
+void SetNativeTitle(Native&, const char* title) { web_set_title(title); }
 
 bool ScreenSize(int* width, int* height)
 {

@@ -9,5 +9,12 @@ namespace platform::web {
 void ListenForKeys();
 // While a message box is up, its own buttons take the keys, as on the desktop.
 void SetKeysHeldByBox(bool held);
+// A key pressed or released by other means than the keyboard (the page's
+// touch controls, a gamepad): the same key state and key messages as the key itself.
+void PressVirtualKey(int vk);
+void ReleaseVirtualKey(int vk);
+
+// Starts delivering the page's touch controls and gamepads (touch_controls.cpp) as keys.
+void ListenForControls();
 
 }  // namespace platform::web
