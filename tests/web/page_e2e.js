@@ -30,9 +30,8 @@
 //          keyboard from the field to the picture and Shift+Tab back, and
 //          on the picture Escape ends the program with code 0
 // scroll   on a page taller than the window, the program's keys (arrows,
-//          space, letters) pressed on the picture have their default
-//          prevented and leave the page unscrolled; PageDown and Tab keep
-//          theirs
+//          space, PageDown, letters) pressed on the picture have their
+//          default prevented and leave the page unscrolled; Tab keeps its
 // blur     S held, then the page loses the keyboard (blur) before S comes
 //          up: the program lets go of S, and the camera stops flying away
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
@@ -910,8 +909,10 @@ const cases = {
       window.keysSeen = [];
       window.addEventListener('keydown', event => window.keysSeen.push([event.key, event.defaultPrevented]));
     });
-    const programs = ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', ' ', 'w', 's', 'n'];
-    const others = ['PageDown', 'Tab'];  // none of the program's: the page keeps their defaults
+    // Keys with a virtual key are the program's; Tab still moves the
+    // keyboard on, or the picture would never let go of it.
+    const programs = ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', ' ', 'PageDown', 'w', 's', 'n'];
+    const others = ['Tab'];
     for (const key of programs) await page.keyboard.press(key);
     await page.evaluate(() => { window.framesMark = Module.framesPresented; });
     await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined, 15000);
@@ -927,8 +928,8 @@ const cases = {
     }
     await page.focus('canvas');
     await escapeAndExpectZero(page);
-    console.log(`arrows, space and letters on the picture: default prevented, the page unscrolled; ` +
-                `PageDown and Tab kept their defaults`);
+    console.log(`arrows, space, PageDown and letters on the picture: default prevented, the page unscrolled; ` +
+                `Tab kept its default`);
   },
 
   async blur(page) {
