@@ -24,12 +24,13 @@ web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev 
   firefox-esr xvfb)
 # libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
 # DXVK's Direct3D 9 draws through in the frame comparison.
+# gdb: e2e_clock reads the running program's clock and turn.
 # openbox, fluxbox and wmctrl: the window under real window managers, and
 # asked to maximise; openbox also for the Windows build's title under Wine.
 # x11-xkb-utils: setxkbmap, for the runs under other keyboard layouts.
 # weston: the Wayland runs.
 test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
-  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers openbox fluxbox wmctrl x11-xkb-utils weston)
+  libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers openbox fluxbox wmctrl x11-xkb-utils weston gdb)
 # Wine's 32-bit side, for the i686 package: its loader and libraries, and
 # OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a
 # recommendation of wine32, so --no-install-recommends leaves it out).

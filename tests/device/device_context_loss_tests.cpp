@@ -3,6 +3,7 @@
 // then draws again with everything it had, and what was written meanwhile,
 // without a Reset.
 #include "device_test_support.h"
+#include "layer_test_support.h"
 
 #include "platform/portable/d3d9/readback.h"
 
@@ -129,6 +130,43 @@ TEST_P(ContextLossTest, DrawsAgainWithWhatItHadWhenTheContextComesBack)
         ExpectHalves(quad, kBackground, "after the context came back");
     }
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// The new context starts from GL's defaults: what was set before the loss
+// and not set again must still be drawn with. Here a sampler state, which
+// neither Clear nor drawing marks as changed: the quad's u runs 0..2 over a
+// texture of two texels, so the wrap would bring the first texel back.
+TEST_F(ContextLossTest, SamplerStatesSetBeforeTheLossHoldAfterIt)
+{
+    constexpr D3DCOLOR kFirst = 0xFFFF0000, kSecond = 0xFF00FF00;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    resources.push_back(texture);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<D3DCOLOR*>(locked.pBits)[0] = kFirst;
+    static_cast<D3DCOLOR*>(locked.pBits)[1] = kSecond;
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    std::vector<ScreenVertex> quad = ScreenQuad(0, 0, float(kWidth), float(kHeight), 0xFFFFFFFF);
+    for (ScreenVertex& vertex : quad) vertex.u *= 2;
+    IDirect3DVertexBuffer9* buffer = Buffer(quad.data(), UINT(quad.size() * sizeof(ScreenVertex)));
+    ASSERT_NE(buffer, nullptr);
+    UseTextureOnly();
+    device->SetTexture(0, texture);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMPLERSTATETYPE(values::kSampAddressU), values::kAddressClamp), D3D_OK);
+    // At u = 1.25 the clamp reads the second texel, the wrap the first.
+    const UINT x = kWidth * 5 / 8;
+    const auto frame = [&](const char* when) {
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0), D3D_OK);
+        Draw(buffer, kScreenFvf, sizeof(ScreenVertex), D3DPT_TRIANGLELIST, 2);
+        EXPECT_EQ(Pixel(Pixels(), x, kHeight / 2), kSecond) << when;
+    };
+    frame("before the loss");
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(platform::d3d9::TakeContextAway(device));
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    ASSERT_TRUE(platform::d3d9::GiveContextBack(device));
+    frame("after the context came back");
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, ContextLossTest, ::testing::ValuesIn(kLossCases),

@@ -4,6 +4,7 @@
 
 #include "platform/portable/d3d9/gl_functions.h"
 #include "platform/desktop/window/native_window.h"
+#include "platform/portable/seams.h"
 
 #include <SDL.h>
 
@@ -40,6 +41,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BehaviourRow{"Both", D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                    D3DERR_INVALIDCALL}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device needs a window with an SDL window behind it: a window made
+// without one (the tests' virtual windows) and a destroyed window's handle
+// are refused as no window is.
+TEST_F(WindowTest, WindowsWithoutAnSdlWindowAreRefused)
+{
+    platform::seams::SetVirtualWindows(true);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "NoSdlWindow";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND virtualWindow = CreateWindowExA(0, "NoSdlWindow", "No SDL window", WS_SYSMENU, 0, 0, 64, 48, nullptr,
+                                         nullptr, nullptr, nullptr);
+    ASSERT_NE(virtualWindow, nullptr);
+    ASSERT_EQ(platform::window::NativeWindow(virtualWindow), nullptr);
+    platform::seams::SetVirtualWindows(false);
+    HWND destroyed = CreateTestWindow();
+    ASSERT_NE(destroyed, nullptr);
+    ASSERT_TRUE(DestroyWindow(destroyed));
+    for (HWND target : {virtualWindow, destroyed}) {
+        D3DPRESENT_PARAMETERS p = Parameters(target);
+        p.BackBufferWidth = p.BackBufferHeight = 0;  // the window's size, which it has none of
+        IDirect3DDevice9* made = nullptr;
+        EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, target,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &made),
+                  D3DERR_INVALIDCALL)
+            << (target == virtualWindow ? "a virtual window" : "a destroyed window");
+        EXPECT_EQ(made, nullptr);
+        if (made) made->Release();
+    }
+    DestroyWindow(virtualWindow);
+}
 
 // Depth formats are depth buffers only; colour formats are never depth
 // buffers; only the back buffer's formats are render targets.
@@ -172,6 +205,19 @@ TEST_F(ClearThenDrawTest, DepthWriteOffHoldsAfterAClear)
     EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF0000u);
 }
 
+// D3DCLEAR_ZBUFFER clears the depth whatever D3DRS_ZWRITEENABLE says: a
+// near quad's depth, written before depth writes were turned off, is gone.
+TEST_F(ClearThenDrawTest, DepthIsClearedWithDepthWritesOff)
+{
+    UseDiffuseOnly();
+    DrawQuad(0xFF00FF00, 0.3f);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    DrawQuad(0xFF00FF00, 0.3f);  // the GL's depth writes are off now too
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    DrawQuad(0xFFFF0000, 0.7f);
+    EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFFFF0000u);
+}
+
 // Pretransformed vertices carry their final depth: the viewport's depth
 // range does not remap it. A quad at 0.45 under the full range, then one at
 // 0.5 under MinZ 0.2, MaxZ 0.6, which must lose the depth test.
@@ -205,13 +251,26 @@ TEST_P(TextureLevelsTest, MakesTheLevelsAsked)
               D3D_OK);
     resources.push_back(texture);
     D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(c.expected - 1, &locked, nullptr, 0), D3D_OK);
-    EXPECT_EQ(texture->UnlockRect(c.expected - 1), D3D_OK);
+    // Each level halves each side, down to 1 texel and no further: the
+    // whole level locks, a texel more does not.
+    for (UINT level = 0; level < c.expected; ++level) {
+        const LONG w = LONG(std::max(c.width >> level, 1u));
+        const LONG h = LONG(std::max(c.height >> level, 1u));
+        const RECT whole{0, 0, w, h};
+        ASSERT_EQ(texture->LockRect(level, &locked, &whole, 0), D3D_OK) << "level " << level;
+        EXPECT_GE(locked.Pitch, INT(w * 4)) << "level " << level;
+        EXPECT_EQ(texture->UnlockRect(level), D3D_OK);
+        const RECT wider{0, 0, w + 1, h};
+        const RECT taller{0, 0, w, h + 1};
+        EXPECT_EQ(texture->LockRect(level, &locked, &wider, 0), D3DERR_INVALIDCALL) << "level " << level;
+        EXPECT_EQ(texture->LockRect(level, &locked, &taller, 0), D3DERR_INVALIDCALL) << "level " << level;
+    }
     EXPECT_EQ(texture->LockRect(c.expected, &locked, nullptr, 0), D3DERR_INVALIDCALL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, TextureLevelsTest,
                          ::testing::Values(LevelsRow{"WholeChain", 8, 8, 0, 4}, LevelsRow{"WideChain", 16, 2, 0, 5},
+                                           LevelsRow{"TallChain", 2, 8, 0, 4},
                                            LevelsRow{"One", 8, 8, 1, 1}, LevelsRow{"Two", 8, 8, 2, 2},
                                            LevelsRow{"MoreThanTheChain", 4, 4, 9, 3}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -4,9 +4,11 @@
 #include "device_test_support.h"
 #include "edge_sprite_cases.h"
 
+#include "platform/portable/d3d9/gl_functions.h"
 #include "platform/portable/d3d9/readback.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 using namespace device_tests;
@@ -47,6 +49,38 @@ protected:
         }
     }
 };
+
+// Points are clipped by their centres in GL, by their squares in Direct3D:
+// the device draws them through a GL viewport wider than Direct3D's by at
+// least half the largest point on each side (or as wide as GL allows),
+// scaled back to the same pixels. Whether a GL clips a point's square on
+// its own or not, the band must hold every point the device's caps offer.
+TEST_F(EdgeSpriteTest, PointsGuardBandHoldsTheLargestPoint)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    const GLint half = GLint(std::ceil(caps.MaxPointSize / 2));
+    GLint limits[2] = {0, 0};
+    platform::d3d9::gl::glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
+    for (const edge_sprites::Viewport& v : {edge_sprites::kFull, edge_sprites::kInner, edge_sprites::kOdd}) {
+        SetViewport(v);
+        // The viewport as GL has it for triangles, then for points.
+        DrawScreenQuad(20, 20, 2, 2, kInk);
+        GLint exact[4] = {};
+        platform::d3d9::gl::glGetIntegerv(GL_VIEWPORT, exact);
+        DrawSprite(30, 20, 1, false);
+        GLint band[4] = {};
+        platform::d3d9::gl::glGetIntegerv(GL_VIEWPORT, band);
+        for (int axis = 0; axis < 2; ++axis) {
+            const GLint start = exact[axis], end = exact[axis] + exact[axis + 2];
+            if (band[axis + 2] >= limits[axis]) continue;  // as wide as GL allows
+            EXPECT_LE(band[axis], start - half) << "viewport " << v.x << "," << v.y << " " << v.width << "x"
+                                                << v.height << ", axis " << axis;
+            EXPECT_GE(band[axis] + band[axis + 2], end + half) << "viewport " << v.x << "," << v.y << " " << v.width
+                                                               << "x" << v.height << ", axis " << axis;
+        }
+    }
+}
 
 class EdgeSpriteCaseTest : public EdgeSpriteTest, public ::testing::WithParamInterface<Case> {};
 

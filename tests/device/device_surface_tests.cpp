@@ -185,6 +185,17 @@ TEST_F(DeviceSurfaceTest, RefusesWhatDirect3D9Refuses)
     D3DLOCKED_RECT lockedRect{};
     ASSERT_EQ(locked->LockRect(&lockedRect, nullptr, 0), D3D_OK);
 
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    resources.push_back(texture);
+    ASSERT_EQ(texture->LockRect(0, &lockedRect, nullptr, 0), D3D_OK);
+    D3DVIEWPORT9 before{};
+    ASSERT_EQ(device->GetViewport(&before), D3D_OK);
+    const auto viewport = [&](DWORD x, DWORD y, DWORD w, DWORD h) {
+        const D3DVIEWPORT9 v{x, y, w, h, 0.0f, 1.0f};
+        return device->SetViewport(&v);
+    };
+
     IDirect3DSurface9* out = nullptr;
     const auto create = [&](UINT w, UINT h, D3DFORMAT format, D3DPOOL pool) {
         out = reinterpret_cast<IDirect3DSurface9*>(&out);  // must come back null
@@ -226,6 +237,12 @@ TEST_F(DeviceSurfaceTest, RefusesWhatDirect3D9Refuses)
         {"unlock a surface not locked", [&] { return copy->UnlockRect(); }, false},
         {"lock past the right edge", [&] { return copy->LockRect(&lockedRect, &outside, 0); }, false},
         {"lock an empty rectangle", [&] { return copy->LockRect(&lockedRect, &empty, 0); }, false},
+        {"a viewport one pixel past the right edge", [&] { return viewport(1, 0, kWidth, kHeight); }, false},
+        {"a viewport one pixel past the bottom", [&] { return viewport(0, 1, kWidth, kHeight); }, false},
+        {"a viewport wider than the target", [&] { return viewport(0, 0, kWidth + 1, 1); }, false},
+        {"a viewport starting past the target", [&] { return viewport(kWidth, 0, 1, 1); }, false},
+        {"a viewport whose end wraps around", [&] { return viewport(8, 0, 0xFFFFFFFFu, 1); }, false},
+        {"lock a locked texture level", [&] { return texture->LockRect(0, &lockedRect, nullptr, 0); }, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), D3DERR_INVALIDCALL) << c.name;
@@ -234,9 +251,52 @@ TEST_F(DeviceSurfaceTest, RefusesWhatDirect3D9Refuses)
         }
     }
     EXPECT_EQ(locked->UnlockRect(), D3D_OK);
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    D3DVIEWPORT9 after{};
+    ASSERT_EQ(device->GetViewport(&after), D3D_OK);
+    EXPECT_TRUE(after.X == before.X && after.Y == before.Y && after.Width == before.Width &&
+                after.Height == before.Height)
+        << "a refused viewport was kept";
     // Refused calls leave nothing locked behind.
     EXPECT_EQ(copy->LockRect(&lockedRect, nullptr, 0), D3D_OK);
     EXPECT_EQ(copy->UnlockRect(), D3D_OK);
+}
+
+// A texture belongs to the device that made it: another device's is
+// refused, and the stage keeps the texture it had.
+TEST_F(DeviceSurfaceTest, RefusesATextureOfAnotherDevice)
+{
+    IDirect3DTexture9* ours = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ours, nullptr), D3D_OK);
+    resources.push_back(ours);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(ours->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; ++y) {
+        auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        row[0] = row[1] = 0xFF00FF00;
+    }
+    ASSERT_EQ(ours->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, ours), D3D_OK);
+
+    HWND otherWindow = CreateTestWindow();
+    ASSERT_NE(otherWindow, nullptr);
+    D3DPRESENT_PARAMETERS p = Parameters(otherWindow);
+    IDirect3DDevice9* other = nullptr;
+    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, otherWindow,
+                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other),
+              D3D_OK);
+    IDirect3DTexture9* theirs = nullptr;
+    EXPECT_EQ(other->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirs, nullptr), D3D_OK);
+    if (theirs) {
+        EXPECT_EQ(device->SetTexture(0, theirs), D3DERR_INVALIDCALL);
+        theirs->Release();
+    }
+    EXPECT_EQ(other->Release(), 0u);
+    DestroyWindow(otherWindow);
+    UseTextureOnly();
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    DrawScreenQuad(4, 4, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(Pixels(), 6, 6), 0xFF00FF00u) << "the stage lost its own texture";
 }
 
 }  // namespace

@@ -200,6 +200,52 @@ TEST_P(AlphaFuncTest, PassesWhereTheAlphaComparesWithTheReference)
 
 INSTANTIATE_TEST_SUITE_P(Functions, AlphaFuncTest, kCompareRows, RowName<CompareRow>);
 
+// The alpha compared is the stage's result rounded to 8 bits, as the
+// reference is: every 8-bit texel alpha equals its own reference and no
+// other, and a modulated 192 x 171 / 255 = 128.75 is 129.
+TEST_F(LayerTest, AlphaTestComparesTheAlphaRoundedTo8Bits)
+{
+    IDirect3DTexture9* alphas = MakeTexture(16, 16, 1, [](UINT, UINT x, UINT y) {
+        return std::uint32_t(y * 16 + x) << 24 | 0xFFFFFF;
+    });
+    device->SetTexture(0, alphas);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    ASSERT_EQ(device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_EQUAL), D3D_OK);
+    // One draw per reference, in a colour that names it.
+    std::vector<ScreenVertex> quad = Quad(0, 0, 16, 16, 0);
+    for (int reference = 0; reference < 256; ++reference) {
+        device->SetRenderState(D3DRS_ALPHAREF, DWORD(reference));
+        for (ScreenVertex& v : quad) v.colour = Argb(0xFF, reference, 0xFF - reference, 0x80);
+        DrawScreen(quad, D3DPT_TRIANGLELIST, 2);
+    }
+    const auto pixels = Pixels();
+    int wrong = 0;
+    for (int k = 0; k < 256; ++k) {
+        const std::uint32_t drawn = Pixel(pixels, UINT(k % 16), UINT(k / 16)) & 0xFFFFFF;
+        const std::uint32_t expected = Argb(0xFF, k, 0xFF - k, 0x80) & 0xFFFFFF;
+        if (drawn != expected && ++wrong <= 5) {
+            ADD_FAILURE() << "texel alpha " << k << " drew 0x" << std::hex << drawn << ", not 0x" << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    device->SetTexture(0, SolidTexture(Argb(192, 0xFF, 0xFF, 0xFF)));
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    const DWORD references[2] = {128, 129};
+    for (int i = 0; i < 2; ++i) {
+        device->SetRenderState(D3DRS_ALPHAREF, references[i]);
+        DrawScreenQuad(float(24 + 16 * i), 24, 8, 8, Argb(171, 0xFF, 0xFF, 0));
+    }
+    const auto modulated = Pixels();
+    EXPECT_EQ(Pixel(modulated, 28, 28), kBackground) << "192 x 171 / 255 taken as 128";
+    EXPECT_EQ(Pixel(modulated, 44, 28) & 0xFFFFFF, 0xFFFF00u) << "192 x 171 / 255 not taken as 129";
+}
+
 // ---------------------------------------------------------------- filters and addressing
 
 // Direct3D's texel sampling along one axis of `size` texels at coordinate u
@@ -710,6 +756,63 @@ INSTANTIATE_TEST_SUITE_P(Formats, TexelFormatTest,
                                            TexelFormatRow{"R5G6B5", D3DFMT_R5G6B5, 2, 0, 5, 6, 5, 0, 11, 5, 0}),
                          RowName<TexelFormatRow>);
 
+// ---------------------------------------------------------------- positions and depth
+
+// A pretransformed vertex's W is 1/RHW: texture coordinates are
+// interpolated in perspective. The quad's left edge has W 1, its right
+// edge W 4; u runs 0..1 over 8 texels. At t = 0.49 of the way across the
+// screen u is t/4 / ((1 - t) + t/4) = 0.195: texel 1 (linear would be 3,
+// W taken as RHW itself 6).
+TEST_F(LayerTest, PretransformedVerticesUseTheReciprocalOfRhwAsW)
+{
+    IDirect3DTexture9* texture = MakeTexture(8, 1, 1, [](UINT, UINT x, UINT) { return Argb(0xFF, int(x) * 32, 0, 0xFF); });
+    device->SetTexture(0, texture);
+    UseTextureOnly();
+    std::vector<ScreenVertex> quad = Quad(0, 0, float(kWidth), 8, 0xFFFFFFFF);
+    for (ScreenVertex& v : quad) {
+        if (v.u == 1) v.rhw = 0.25f;
+    }
+    DrawScreen(quad, D3DPT_TRIANGLELIST, 2);
+    const auto pixels = Pixels();
+    EXPECT_EQ(Pixel(pixels, 31, 4), Argb(0xFF, 32, 0, 0xFF)) << "not texel 1";
+    // Either end reads its own texel whatever W is.
+    EXPECT_EQ(Pixel(pixels, 0, 4), Argb(0xFF, 0, 0, 0xFF));
+    EXPECT_EQ(Pixel(pixels, kWidth - 1, 4), Argb(0xFF, 7 * 32, 0, 0xFF));
+}
+
+struct DepthRangeRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const DepthRangeRow& c) { return out << c.name; }
+    float minZ, maxZ;
+};
+
+class ViewportDepthTest : public LayerTest, public ::testing::WithParamInterface<DepthRangeRow> {};
+
+// The viewport's MinZ and MaxZ map a transformed vertex's z of 0..1 onto
+// MinZ..MaxZ: a quad at z 0.5 (identity transforms) lands at MinZ + 0.5 x
+// (MaxZ - MinZ) and passes the depth test against a pretransformed quad at
+// 0.45 only where that is nearer.
+TEST_P(ViewportDepthTest, TransformedDepthLandsInTheViewportsRange)
+{
+    const DepthRangeRow& c = GetParam();
+    UseDiffuseOnly();
+    DrawScreenQuad(0, 0, float(kWidth), float(kHeight), 0xFF0000FF, 0.45f);
+    D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, c.minZ, c.maxZ};
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    const Vertex quad[6] = {{-1, -1, 0.5f, 0xFFFFFF00}, {-1, 1, 0.5f, 0xFFFFFF00}, {1, -1, 0.5f, 0xFFFFFF00},
+                            {1, 1, 0.5f, 0xFFFFFF00},   {1, -1, 0.5f, 0xFFFFFF00}, {-1, 1, 0.5f, 0xFFFFFF00}};
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Draw(Buffer(quad, sizeof quad), kVertexFvf, sizeof(Vertex), D3DPT_TRIANGLELIST, 2);
+    const float depth = c.minZ + 0.5f * (c.maxZ - c.minZ);
+    EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), depth < 0.45f ? 0xFFFFFF00u : 0xFF0000FFu)
+        << "at depth " << depth;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ViewportDepthTest,
+                         ::testing::Values(DepthRangeRow{"Full", 0.0f, 1.0f}, DepthRangeRow{"Near", 0.0f, 0.6f},
+                                           DepthRangeRow{"Far", 0.3f, 1.0f}, DepthRangeRow{"Narrow", 0.2f, 0.6f}),
+                         RowName<DepthRangeRow>);
+
 // ---------------------------------------------------------------- refused values
 
 struct RefusedRow {
@@ -775,6 +878,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::bind(StageState, _1, 0, D3DTSS_COLOROP, v::kTopBlendDiffuseAlpha)},
         RefusedRow{"ColorOpStageOne", std::bind(StageState, _1, 1, D3DTSS_COLOROP, D3DTOP_MODULATE)},
         RefusedRow{"AlphaOpStageOne", std::bind(StageState, _1, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1)},
+        // Stage 0's colour runs on: its alpha cannot stop on its own (a
+        // stage is disabled through its colour operation).
+        RefusedRow{"AlphaOpDisabledStageZero", std::bind(StageState, _1, 0, D3DTSS_ALPHAOP, D3DTOP_DISABLE)},
         RefusedRow{"ColorArgSpecular", std::bind(StageState, _1, 0, D3DTSS_COLORARG1, v::kTaSpecular)},
         RefusedRow{"AlphaArgSpecular", std::bind(StageState, _1, 0, D3DTSS_ALPHAARG2, v::kTaSpecular)},
         RefusedRow{"AddressBorder", std::bind(SamplerState, _1, v::kSampAddressU, v::kAddressBorder)},

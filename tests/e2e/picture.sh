@@ -2,6 +2,26 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A picture of the screen's top-left 800 x 600, where the program's window is.
+shot() { import -window root -crop 800x600+0+0 +repage "$1"; }
+
+# Takes a picture into FILE until `CHECK... FILE` passes, for up to SECONDS;
+# the deadline only tells a program that stopped from a slow one.
+#   wait_for_picture SECONDS FILE CHECK...
+wait_for_picture() {
+  local until=$((SECONDS + $1)) file=$2
+  shift 2
+  while :; do
+    shot "$file"
+    ("$@" "$file") >/dev/null 2>&1 && return 0
+    ((SECONDS < until)) || return 1
+    sleep 0.2
+  done
+}
+
+# The scene in all four quarters, with the counter.
+scene_shown() { check_scene_picture "$1" && check_quadrants "$1"; }
+
 # The one line and the status a lost display ends the program with, on X11
 # and on Wayland alike.
 lost_line='^Lost the display: the connection to the (X server|Wayland compositor) ".*" broke\.$'

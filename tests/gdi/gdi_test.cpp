@@ -130,8 +130,12 @@ TEST_F(FontTest, HeightSignSelectsEmOrCellHeight)
 {
     ASSERT_NE(Use("Times New Roman", 20), nullptr);
     EXPECT_EQ(Extent(dc_, "x").cy, 20);  // positive: the whole cell
+    const LONG cellSized = Extent(dc_, "MMMMMMMMMM").cx;
     ASSERT_NE(Use("Times New Roman", -20), nullptr);
     EXPECT_GT(Extent(dc_, "x").cy, 20);  // negative: the em, and the cell is taller
+    // The cell holds the em and more: a cell of 20 has a smaller em (about
+    // 17 pixels for this face) and narrower letters than an em of 20.
+    EXPECT_LT(cellSized * 100, Extent(dc_, "MMMMMMMMMM").cx * 95);
     ASSERT_NE(Use("Times New Roman", -32), nullptr);
     const LONG large = Extent(dc_, "M").cx;
     ASSERT_NE(Use("Times New Roman", -8), nullptr);

@@ -184,6 +184,42 @@ TEST_F(TextOutTest, OpaqueCellTakesTheBackgroundAndColoursKeepTheirBytes)
     EXPECT_GT(red, 5);
 }
 
+// Each pixel of a glyph is the background and the text colour weighed by
+// the glyph's coverage, rounded to the nearest level: the coverage read
+// from white on black (which is the coverage itself, rounded or not), then
+// the same text in colours whose blends fall between levels.
+TEST_F(TextOutTest, CoverageBlendsTheColoursRounded)
+{
+    Make(40, -30);
+    SetTextColor(target_->dc, kWhite);
+    SetBkColor(target_->dc, kBlack);
+    ASSERT_TRUE(ExtTextOutA(target_->dc, 2, 2, ETO_OPAQUE, nullptr, "Sw", 2, nullptr));
+    std::vector<uint32_t> coverage(target_->pixels, target_->pixels + 40 * 30);
+
+    const unsigned text[3] = {200, 128, 31}, back[3] = {10, 64, 250};  // R, G, B
+    SetTextColor(target_->dc, RGB(text[0], text[1], text[2]));
+    SetBkColor(target_->dc, RGB(back[0], back[1], back[2]));
+    ASSERT_TRUE(ExtTextOutA(target_->dc, 2, 2, ETO_OPAQUE, nullptr, "Sw", 2, nullptr));
+    int between = 0, wrong = 0;
+    for (int i = 0; i < 40 * 30; ++i) {
+        const unsigned c = coverage[i] & 0xFF;
+        if (c == 0 || c == 255) continue;
+        for (int channel = 0; channel < 3; ++channel) {
+            const unsigned shift = 16 - 8 * channel;
+            const unsigned weighed = back[channel] * (255 - c) + text[channel] * c;
+            const unsigned expected = (weighed + 127) / 255;
+            between += weighed % 255 >= 128;  // where rounding and truncation differ
+            const unsigned got = (target_->pixels[i] >> shift) & 0xFF;
+            if (got != expected && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << i << ", channel " << channel << ", coverage " << c << ": " << got
+                              << ", not " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(between, 10) << "too few blends between two levels to tell";
+}
+
 TEST_F(TextOutTest, DrawingIsClippedToTheBitmapAndBottomUpRowsAreFlipped)
 {
     Make(6, 5);  // bottom-up, and smaller than one cell

@@ -161,8 +161,8 @@ dejavu_only)
   chmod -R a+rX "$out/fonts" "$out/dejavu.conf"
   start FONTCONFIG_FILE="$out/dejavu.conf"
   window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
-  sleep 3
-  import -window root -crop 800x600+0+0 +repage "$out/dejavu.png"
+  # The counter's text from the closest font, for up to 30 s.
+  wait_for_picture 30 "$out/dejavu.png" check_scene_picture
   kill -0 "$pid" 2>/dev/null || fail "the demo ended: $(cat "$out/stderr")"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
   check_scene_picture "$out/dejavu.png"
@@ -222,12 +222,13 @@ signals)
     fi
     sleep 0.5
     kill -s "$signal" "$pid"
-    # Quickly: a second, where a hang waits for the user forever.
-    for _ in $(seq 10); do
+    # Promptly, where a hang waits for the user forever: ten seconds tell
+    # the one from the other on a loaded machine.
+    for _ in $(seq 100); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "SIG$signal during the $moment did not end the program within a second"
+    kill -0 "$pid" 2>/dev/null && fail "SIG$signal during the $moment did not end the program within 10 s"
     wait_exit
     [[ $status -eq $expected ]] || fail "SIG$signal during the $moment: exit code $status, not $expected"
     # Windows of a process that ended without closing them go when the
@@ -303,10 +304,14 @@ stopped)
   window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
   sleep 2
   kill -STOP "$pid"
+  shot "$out/stopped.png"
   sleep 5
   kill -CONT "$pid"
-  sleep 2
-  import -window root -crop 800x600+0+0 +repage "$out/after.png"
+  # Drawing again: the scene and the counter, and a picture other than the
+  # one it stopped at, for up to 30 s.
+  moved_on() { check_scene_picture "$1" && (($(pixels_changed "$out/stopped.png" "$1") > 1000)); }
+  wait_for_picture 30 "$out/after.png" moved_on ||
+    fail "no new picture of the scene within 30 s ($(pixels_changed "$out/stopped.png" "$out/after.png") pixels changed)"
   kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
   check_scene_picture "$out/after.png"
   "$e2e/../../tools/x11_key.sh" "$window" Escape

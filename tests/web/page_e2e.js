@@ -29,6 +29,11 @@
 //          into it stay there and the program runs on; Tab takes the
 //          keyboard from the field to the picture and Shift+Tab back, and
 //          on the picture Escape ends the program with code 0
+// scroll   on a page taller than the window, the program's keys (arrows,
+//          space, PageDown, letters) pressed on the picture have their
+//          default prevented and leave the page unscrolled; Tab keeps its
+// blur     S held, then the page loses the keyboard (blur) before S comes
+//          up: the program lets go of S, and the camera stops flying away
 // missing  a page whose file system lacks Resource/particle.bmp shows the two
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // extents  GDI's text extents agree with the glyphs it draws (the check of
@@ -118,20 +123,49 @@ function spread(picture) {
 }
 
 // Checks of a picture of the running scene; `what` names it in failures.
-function checkScene(first, later, what) {
-  const warmPixels = count(first, [0, 0, 800, 600], warm);
-  check(warmPixels > 200, `${what}: no orange-red sprites drawn (${warmPixels} pixels)`);
+// What is wrong with a picture of the scene (sprites in all four quarters,
+// the rate text in the corner), or null.
+function sceneFault(picture) {
+  const warmPixels = count(picture, [0, 0, 800, 600], warm);
+  if (warmPixels <= 200) return `no orange-red sprites drawn (${warmPixels} pixels)`;
   for (const quarter of [[0, 0, 400, 300], [400, 0, 400, 300], [0, 300, 400, 300], [400, 300, 400, 300]]) {
-    const n = count(first, quarter, warm);
-    check(n > 20, `${what}: no sprites in the quarter ${quarter} (${n} pixels)`);
+    const n = count(picture, quarter, warm);
+    if (n <= 20) return `no sprites in the quarter ${quarter} (${n} pixels)`;
   }
+  const text = count(picture, [0, 0, 120, 24], white);
+  if (text <= 20) return `no white frame-rate text in the corner (${text} pixels)`;
+  return null;
+}
+
+// Waits for the scene to show, then for the counter to show a new rate and
+// the world to turn. The counter changes once a window of at least a
+// second, which a loaded machine stretches: the deadlines only tell a page
+// that stopped from a slow one.
+async function checkScene(page, what) {
+  let first, fault;
+  for (const shownBy = Date.now() + 30000; ;) {
+    first = await shot(page);
+    fault = sceneFault(first);
+    if (!fault || Date.now() > shownBy) break;
+    await sleep(200);
+  }
+  check(!fault, `${what}: ${fault}`);
+  const warmPixels = count(first, [0, 0, 800, 600], warm);
   const text = count(first, [0, 0, 120, 24], white);
-  check(text > 20, `${what}: no white frame-rate text in the corner (${text} pixels)`);
-  const textChanged = changed(first, later, [0, 0, 120, 24]);
-  check(textChanged > 0, `${what}: the frame-rate text did not change within a second`);
-  const sceneChanged = changed(first, later, [0, 40, 800, 560]);
-  check(sceneChanged > 1000, `${what}: the picture did not change as the world spins (${sceneChanged} pixels)`);
-  return `${warmPixels} orange-red pixels, ${text} white pixels in the corner; a second later ` +
+  const started = Date.now();
+  let textChanged = 0, sceneChanged = 0;
+  for (;;) {
+    const later = await shot(page);
+    textChanged = changed(first, later, [0, 0, 120, 24]);
+    sceneChanged = changed(first, later, [0, 40, 800, 560]);
+    if (textChanged > 0 && sceneChanged > 1000) break;
+    check(Date.now() - started < 10000,
+          `${what}: in 10 s ${textChanged ? '' : 'the frame-rate text did not change, '}` +
+          `${textChanged} text and ${sceneChanged} scene pixels changed (the world turning changes over 1000)`);
+    await sleep(200);
+  }
+  return `${warmPixels} orange-red pixels, ${text} white pixels in the corner; ` +
+         `${((Date.now() - started) / 1000).toFixed(1)} s later ` +
          `${textChanged} text pixels and ${sceneChanged} scene pixels changed`;
 }
 
@@ -298,6 +332,7 @@ const kDeviceTestsMinimum = 290;
 const kLossNote = /, line \d+: WebGL context was lost\.$/;
 const kProvoked = [/WebGL warning: enable\/disable: Bad `cap`: 0xffff$/, /WebGL warning: viewport: `width` must be non-negative\.$/];
 const kExcusedComplaints = { lost: [kLossNote, kLossNote], device: [...kProvoked, ...kProvoked] };
+const kTooManyContexts = /, line \d+: Exceeded \d+ live WebGL contexts for this principal, losing the least recently used one\.$/;
 
 // The camera as the program sets it, watched in the page's WebGL2 calls (a
 // script run before the page's own): the device's world-view matrix
@@ -602,19 +637,13 @@ const cases = {
 
   async scene(page) {
     await started(page);
-    await sleep(3000);
-    const first = await shot(page);
-    await sleep(1000);
-    const later = await shot(page);
-    console.log(`picture: ${checkScene(first, later, 'the scene')}`);
+    console.log(`picture: ${await checkScene(page, 'the scene')}`);
     await escapeAndExpectZero(page);
   },
 
   async lost(page) {
     await started(page);
-    await sleep(3000);
-    console.log(`before the loss: ${checkScene(await shot(page), (await sleep(1000), await shot(page)),
-                                               'before the loss')}`);
+    console.log(`before the loss: ${await checkScene(page, 'before the loss')}`);
     const status = () => page.evaluate(() => document.getElementById('status').textContent);
     // The extension's loss is the browser's own: the same events, the same
     // lost context, as a GPU reset gives.
@@ -652,8 +681,7 @@ const cases = {
                   15000)
       .catch(() => { throw new Failure('no frame presented after the context came back'); });
     check(await page.evaluate(() => Module.exitCode === undefined), 'the program ended when the context came back');
-    await sleep(1000);
-    const back = checkScene(await shot(page), (await sleep(1000), await shot(page)), 'after the context came back');
+    const back = await checkScene(page, 'after the context came back');
     const running = await status();
     check(running === 'Running.', `the page says "${running}" with the picture back`);
     console.log(`while lost the page said "${says}" and showed no frame for 1.5 s; ` +
@@ -675,16 +703,31 @@ const cases = {
     // (S) and then forward (W), where the whole scene stays in view.
     await sleep(5000);
     const start = spread(await shot(page));
-    const hold = async (key, ms) => {
+    // How far the camera flies depends on how long the program sees the key
+    // down, which a loaded machine stretches or shortens: the key is held
+    // until the picture shows a little more than the check asks, then let go,
+    // and the picture taken ten frames later.
+    const hold = async (key, reached, what) => {
       await page.keyboard.down(key);
-      await sleep(ms);
+      const heldSince = Date.now();
+      for (;;) {
+        const now = spread(await shot(page));
+        if (reached(now)) break;
+        if (Date.now() - heldSince > 15000) {
+          await page.keyboard.up(key);
+          throw new Failure(`${what}: after 15 s of ${key} the sprites' mean distance from the centre is ` +
+                            `${now.toFixed(1)} px (${start.toFixed(1)} px at the start)`);
+        }
+      }
       await page.keyboard.up(key);
-      await sleep(200);
+      await page.evaluate(() => { window.framesMark = Module.framesPresented; });
+      await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined,
+                    15000);
       return spread(await shot(page));
     };
-    // 20 units a second: from 30 units away to 60, then back to 30.
-    const back = await hold('s', 1500);
-    const forward = await hold('w', 1500);
+    // 20 units a second from 30 units away: S to about 50, W to about 30.
+    const back = await hold('s', now => now < 0.6 * start, 'holding S did not take the camera away');
+    const forward = await hold('w', now => now > 1.7 * back, 'holding W did not bring the scene closer');
     console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px, after S ${back.toFixed(1)} px, ` +
                 `after W ${forward.toFixed(1)} px`);
     check(back < 0.75 * start, `holding S did not take the camera away (${start} -> ${back})`);
@@ -773,7 +816,9 @@ const cases = {
           `centred at ${centred} in the ${layout.viewWidth} x ${layout.viewHeight} browser window`);
     check(layout.width === 800 && layout.height === 600, `canvas ${layout.width} x ${layout.height}`);
     check(layout.shown, 'the canvas is hidden');
-    await sleep(1000);
+    // The background is cleared to black: most of the picture stays dark,
+    // from the first frame on (ten of them, to be sure one is on screen).
+    await waitFor(page, () => Module.framesPresented > 10 || Module.exitCode !== undefined, 30000);
     const picture = await shot(page);
     const dark = count(picture, [0, 0, 800, 600], (r, g, b) => r + g + b < 77) / (800 * 600);
     check(dark > 0.5, `the picture is not mostly black (dark share ${dark})`);
@@ -852,6 +897,66 @@ const cases = {
     await escapeAndExpectZero(page);
     console.log(`the field holds "${typed}" (an arrow moved its caret), Escape typed there did not end the program; ` +
                 'Shift+Tab took the keyboard to the field and Tab back; Escape on the picture ended it with 0');
+  },
+
+  async scroll(page) {
+    await started(page);
+    // A page taller than the window, scrolled to its top, the keyboard on
+    // the picture; a listener after the program's sees each key's default.
+    await page.evaluate(() => {
+      document.body.style.minHeight = '5000px';
+      window.scrollTo(0, 0);
+      window.keysSeen = [];
+      window.addEventListener('keydown', event => window.keysSeen.push([event.key, event.defaultPrevented]));
+    });
+    // Keys with a virtual key are the program's; Tab still moves the
+    // keyboard on, or the picture would never let go of it.
+    const programs = ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', ' ', 'PageDown', 'w', 's', 'n'];
+    const others = ['Tab'];
+    for (const key of programs) await page.keyboard.press(key);
+    await page.evaluate(() => { window.framesMark = Module.framesPresented; });
+    await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined, 15000);
+    const scrolled = await page.evaluate(() => window.scrollY);
+    check(scrolled === 0, `the program's keys scrolled the page by ${scrolled} px`);
+    for (const key of others) await page.keyboard.press(key);
+    const seen = await page.evaluate(() => window.keysSeen);
+    for (const key of [...programs, ...others]) {
+      const entry = seen.find(([name]) => name === key);
+      check(entry, `no keydown of "${key}" reached the page`);
+      check(entry[1] === programs.includes(key),
+            `"${key}": its default ${entry[1] ? 'prevented' : 'kept'} (${JSON.stringify(seen)})`);
+    }
+    await page.focus('canvas');
+    await escapeAndExpectZero(page);
+    console.log(`arrows, space, PageDown and letters on the picture: default prevented, the page unscrolled; ` +
+                `Tab kept its default`);
+  },
+
+  async blur(page) {
+    await started(page);
+    await sleep(5000);  // the streams grow for their first seconds (see camera)
+    const start = spread(await shot(page));
+    // S held flies the camera away: the picture shrinks toward its centre.
+    await page.keyboard.down('s');
+    for (const heldSince = Date.now(); ;) {
+      if (spread(await shot(page)) < 0.8 * start) break;
+      check(Date.now() - heldSince < 15000, 'holding S did not take the camera away');
+    }
+    // The page loses the keyboard with S still down, and never hears it
+    // come up: the program lets go of it, and the camera stops.
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+    await page.evaluate(() => { window.framesMark = Module.framesPresented; });
+    await waitFor(page, () => Module.framesPresented > window.framesMark + 10 || Module.exitCode !== undefined, 15000);
+    const atBlur = spread(await shot(page));
+    // Two seconds more of S would take it 40 units further, halving the
+    // spread; the spin alone moves it by less than a fifth.
+    await sleep(2000);
+    const later = spread(await shot(page));
+    console.log(`sprites' mean distance from the centre: ${start.toFixed(1)} px at the start, ` +
+                `${atBlur.toFixed(1)} px as the page lost the keyboard, ${later.toFixed(1)} px 2 s later`);
+    check(later > 0.8 * atBlur, `the camera flew on after the page lost the keyboard (${atBlur} -> ${later})`);
+    await page.keyboard.up('s');
+    await escapeAndExpectZero(page);
   },
 
   async missing(page, messages) {
@@ -939,7 +1044,15 @@ async function main() {
     // Firefox's WebGL warnings and the page's errors reach only its standard
     // error, all of it once the browser has closed.
     await close();
-    const excused = kExcusedComplaints[name.replace(/_stretched$/, '')] || [];
+    const excused = [...(kExcusedComplaints[name.replace(/_stretched$/, '')] || [])];
+    // Each test's window is a new canvas, and Firefox keeps a released
+    // device's context until it collects garbage: past 300 it drops the
+    // oldest, a released one (every test passed, so none in use was), and
+    // says so and that it was lost, as Chromium does past 16 (deviceTests).
+    if (name.startsWith('device')) {
+      const dropped = session.complaints(origin, mark).filter(text => kTooManyContexts.test(text)).length;
+      for (let i = 0; i < dropped; ++i) excused.push(kTooManyContexts, kLossNote);
+    }
     const complaints = session.complaints(origin, mark).filter(text => {
       const at = excused.findIndex(pattern => pattern.test(text));
       return at < 0 || !excused.splice(at, 1);

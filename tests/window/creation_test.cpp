@@ -148,6 +148,39 @@ TEST_F(VirtualWindowTest, UnknownHandlesAreRefused)
     EXPECT_EQ(DispatchMessageA(&toNobody), 0);
     EXPECT_EQ(DefWindowProcA(nullptr, WM_NCCREATE, 0, 0), 0);
     EXPECT_TRUE(WindowLog::messages.empty());
+
+    // Only the handle handed out is the window: values next to a live
+    // window's handle are no window at all.
+    HWND live = Create();
+    ASSERT_NE(live, nullptr);
+    WindowLog::Clear();
+    for (uintptr_t offset : {1u, 4u, 8u, 15u}) {
+        HWND near = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(live) + offset);
+        const MSG toNear{near, WM_CLOSE, 0, 0, 0, {0, 0}};
+        EXPECT_EQ(DispatchMessageA(&toNear), 0) << "handle + " << offset;
+        EXPECT_FALSE(DestroyWindow(near)) << "handle + " << offset;
+    }
+    EXPECT_TRUE(WindowLog::messages.empty());
+    EXPECT_TRUE(DestroyWindow(live));
+}
+
+// A filter takes the messages from its lower to its upper bound, both included.
+TEST_F(VirtualWindowTest, PeekFilterIncludesBothBounds)
+{
+    HWND hwnd = Create();
+    ASSERT_NE(hwnd, nullptr);
+    platform::seams::PostTestMessage(hwnd, WM_CLOSE, 0, 0);
+    platform::seams::PostTestMessage(hwnd, WM_KEYDOWN, 'W', 0);
+    platform::seams::PostTestMessage(hwnd, WM_KEYUP, 'W', 0);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_CLOSE + 1, WM_KEYDOWN - 1, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYUP, WM_KEYUP, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_CLOSE + 1, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
 }
 
 TEST_F(VirtualWindowTest, QuitMessageIsQueuedBehindEarlierMessages)

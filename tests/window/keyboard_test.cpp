@@ -122,7 +122,32 @@ TEST_F(NativeWindowTest, PressAndReleaseBetweenQueriesActsOnceAndStillReachesThe
     for (const MSG& msg : taken) {
         EXPECT_EQ(msg.hwnd, hwnd);
         EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_UP));
+        EXPECT_EQ(msg.lParam & 0xFFFF, 1) << "repeat count";
     }
+    // Bit 30 the key's state before the message, bit 31 the transition:
+    // both clear going down from up, both set going up.
+    EXPECT_EQ((taken[0].lParam >> 30) & 3, 0) << "WM_KEYDOWN";
+    EXPECT_EQ((taken[1].lParam >> 30) & 3, 3) << "WM_KEYUP";
+}
+
+// A key event that names no window (SDL gives id 0 when no window of its
+// own has the keyboard focus) goes to the newest window, which stands in
+// for the focus window.
+TEST_F(NativeWindowTest, KeysNamingNoWindowReachTheNewestWindow)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = 0;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_SPACE;
+    event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    Pump();
+    EXPECT_EQ(Bits(VK_SPACE), 0x8001);
+    std::vector<MSG> taken = DrainQueue();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(taken[0].hwnd, hwnd);
 }
 
 // SDL's keycode is the character the layout types there: a Latin letter or

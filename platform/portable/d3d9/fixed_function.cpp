@@ -161,12 +161,9 @@ ShaderKey MakeShaderKey(const DeviceStates& states, const VertexLayout& layout, 
     key |= Put(colorOp, kColorOpShift, 8);
     key |= Put(stage0[D3DTSS_COLORARG1], kColorArg1Shift, 8);
     key |= Put(stage0[D3DTSS_COLORARG2], kColorArg2Shift, 8);
-    const DWORD alphaOp = stage0[D3DTSS_ALPHAOP];
-    key |= Put(alphaOp, kAlphaOpShift, 8);
-    if (alphaOp != D3DTOP_DISABLE) {
-        key |= Put(stage0[D3DTSS_ALPHAARG1], kAlphaArg1Shift, 8);
-        key |= Put(stage0[D3DTSS_ALPHAARG2], kAlphaArg2Shift, 8);
-    }
+    key |= Put(stage0[D3DTSS_ALPHAOP], kAlphaOpShift, 8);
+    key |= Put(stage0[D3DTSS_ALPHAARG1], kAlphaArg1Shift, 8);
+    key |= Put(stage0[D3DTSS_ALPHAARG2], kAlphaArg2Shift, 8);
     return key;
 }
 
@@ -246,13 +243,9 @@ std::string FragmentShaderSource(ShaderKey key)
         s += "    result.rgb = clamp(" +
              OperationExpression(colorOp, Field(key, kColorArg1Shift, 8), Field(key, kColorArg2Shift, 8)) +
              ".rgb, 0.0, 1.0);\n";
-        if (alphaOp == D3DTOP_DISABLE) {
-            s += "    result.a = diffuse.a;\n";
-        } else {
-            s += "    result.a = clamp(" +
-                 OperationExpression(alphaOp, Field(key, kAlphaArg1Shift, 8), Field(key, kAlphaArg2Shift, 8)) +
-                 ".a, 0.0, 1.0);\n";
-        }
+        s += "    result.a = clamp(" +
+             OperationExpression(alphaOp, Field(key, kAlphaArg1Shift, 8), Field(key, kAlphaArg2Shift, 8)) +
+             ".a, 0.0, 1.0);\n";
     }
     if (Bit(key, kAlphaTestBit)) {
         // Direct3D compares the 8-bit alpha with the 8-bit reference.

@@ -59,8 +59,11 @@ bool DrawableStageState(DWORD stage, DWORD type, DWORD value)
 {
     switch (type) {
     case D3DTSS_COLOROP:
-    case D3DTSS_ALPHAOP:
         return stage == 0 ? InRange(value, D3DTOP_DISABLE, 11) : value == D3DTOP_DISABLE;  // to add smooth
+    case D3DTSS_ALPHAOP:
+        // Stage 0's alpha runs while its colour does (undefined otherwise);
+        // the colour operation disables both.
+        return stage == 0 ? InRange(value, D3DTOP_SELECTARG1, 11) : value == D3DTOP_DISABLE;
     case D3DTSS_COLORARG1:
     case D3DTSS_COLORARG2:
     case D3DTSS_ALPHAARG1:
