@@ -32,7 +32,13 @@ def main() -> int:
         print(window.id, flush=True)
         return 0
 
-    for window in root.query_tree().children:
+    # A window made before we listened may be named only later: watch its
+    # properties too before looking at its name.
+    windows = root.query_tree().children
+    for window in windows:
+        window.change_attributes(event_mask=X.PropertyChangeMask)
+    dpy.sync()
+    for window in windows:
         if named(window):
             return found(window)
     while True:
