@@ -174,6 +174,8 @@ TEST_F(VirtualWindowTest, PeekFilterIncludesBothBounds)
     platform::seams::PostTestMessage(hwnd, WM_KEYUP, 'W', 0);
     MSG msg{};
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_CLOSE + 1, WM_KEYDOWN - 1, PM_REMOVE));
+    // Only 0 and 0 together take every message: a zero lower bound still bounds.
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, WM_CLOSE - 1, PM_NOREMOVE));
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYUP, WM_KEYUP, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_CLOSE + 1, WM_KEYDOWN, PM_REMOVE));
