@@ -308,6 +308,22 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"WindowDestroyedAfterFrames", {}, 3, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The loop's own result is WM_QUIT's code, which the destroyed window posts as 0.
+TEST_F(ShellTest, DestroyedWindowEndsTheLoopWithQuitCodeZero)
+{
+    ScriptedShell shell;
+    shell.width = 800;
+    shell.height = 600;
+    shell.windowed = true;
+    ASSERT_TRUE(shell.InitD3D(D3DDEVTYPE_HAL));
+    platform::seams::PostTestMessage(shell.window, WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(shell.RunMessageLoop(), 0);
+    EXPECT_TRUE(Received(shell, WM_DESTROY));
+    shell.device->Release();
+    shell.device = nullptr;
+}
+
 // --- InitD3D ---------------------------------------------------------------
 
 TEST_F(ShellTest, CreatesTheDeviceForTheWindowWithTheFixedPresentation)
