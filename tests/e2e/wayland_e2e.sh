@@ -51,6 +51,12 @@ start_weston() {
   weston_window=$(timeout 30 xdotool search --sync --class '^Weston Compositor$' 2>/dev/null | head -n 1)
   [[ -n "$weston_window" ]] ||
     fail "weston's window never appeared: $(tail -n 5 "$out/weston.log")"
+  # Its X window takes the input focus now, before any client maps. Moved
+  # later (by the first key press), the X focus change makes weston send the
+  # program's surface wl_keyboard.leave with no enter after it, and the key
+  # is lost.
+  timeout 5 xdotool windowfocus --sync "$weston_window" ||
+    fail "could not give weston's window the input focus"
   for _ in $(seq 300); do
     [[ -S "$runtime/wayland-e2e" ]] && return 0
     kill -0 "$weston_pid" 2>/dev/null || break
