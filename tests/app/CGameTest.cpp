@@ -1,7 +1,7 @@
 #include "app/CGame.h"
 #include "particles/CBomb.h"
 #include "particles/Random.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 #include "scene/O_CCamera.h"
 #include "text/O_CTimer.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/CVarnel.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 
 #include <gtest/gtest.h>

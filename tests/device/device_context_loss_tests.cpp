@@ -5,7 +5,7 @@
 #include "device_test_support.h"
 #include "layer_test_support.h"
 
-#include "platform/portable/d3d9/readback.h"
+#include "platform/portable/test_access.h"
 
 #include <cstring>
 #include <ostream>

@@ -3,8 +3,8 @@
 #include "device_test_support.h"
 
 #include "platform/portable/d3d9/gl_functions.h"
-#include "platform/desktop/window/native_window.h"
-#include "platform/portable/seams.h"
+#include "platform/desktop/window/sdl_native_window.h"
+#include "platform/portable/test_access.h"
 
 #include <SDL.h>
 

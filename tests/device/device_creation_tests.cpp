@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "platform/portable/d3d9/gl_functions.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 
 using namespace device_tests;
 

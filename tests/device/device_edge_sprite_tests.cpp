@@ -5,7 +5,7 @@
 #include "edge_sprite_cases.h"
 
 #include "platform/portable/d3d9/gl_functions.h"
-#include "platform/portable/d3d9/readback.h"
+#include "platform/portable/test_access.h"
 
 #include <cctype>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "platform/portable/d3d9/device.h"
-#include "platform/portable/d3d9/readback.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // the picture reads the same either way.
 #include "device_test_support.h"
 
-#include "platform/portable/d3d9/readback.h"
-#include "platform/desktop/window/native_window.h"
+#include "platform/portable/test_access.h"
+#include "platform/desktop/window/sdl_native_window.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,6 @@
 #include "device_test_support.h"
 
-#include "platform/portable/d3d9/readback.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RealDevice.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Device contexts, objects, fonts and DIB sections of the GDI layer, with the
 // fonts installed on this machine.
 #include "platform/gdi.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 
 #include <gtest/gtest.h>
 

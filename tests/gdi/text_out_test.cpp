@@ -1,6 +1,6 @@
 // ExtTextOutA into DIB sections, checked against FreeType driven directly.
 #include "platform/gdi.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "text_ink.h"
 
 #include <fontconfig/fontconfig.h>

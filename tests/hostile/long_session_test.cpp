@@ -5,7 +5,7 @@
 // angle wrapped, the counter showing the frame rate the clock gave.
 #include "app/CGame.h"
 #include "particles/CBomb.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 #include "text/O_CTimer.h"
 

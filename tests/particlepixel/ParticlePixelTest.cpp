@@ -4,8 +4,7 @@
 #include "particles/Random.h"
 #include "platform/d3dx.h"
 #include "platform/direct3d9.h"
-#include "platform/portable/d3d9/readback.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
 

@@ -1,6 +1,6 @@
 #include "particles/CBomb.h"
 #include "particles/Random.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 
 #include <gtest/gtest.h>

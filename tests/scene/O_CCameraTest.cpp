@@ -1,5 +1,5 @@
 #include "FrameAsserts.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 #include "platform/win32.h"
 #include "scene/O_CCamera.h"

@@ -4,7 +4,7 @@
 // recording device that remembers the states at each draw.
 #pragma once
 
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 #include "text/CTextureFont.h"
 

@@ -2,8 +2,7 @@
 // the atlas rasterised by the FreeType GDI room, the frame read back.
 #include "platform/direct3d9.h"
 #include "platform/gdi.h"
-#include "platform/portable/d3d9/readback.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
 #include "text/CTextureFont.h"

@@ -13,7 +13,7 @@
 // cases of both. An argument N makes the window N times the back buffer's size, so
 // the device draws into its own object and Present stretches it.
 #include "platform/direct3d9.h"
-#include "platform/portable/d3d9/readback.h"
+#include "platform/portable/test_access.h"
 #include "platform/testing/RealDevice.h"
 #include "platform/win32.h"
 #include "tests/device/edge_sprite_cases.h"

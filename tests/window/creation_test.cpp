@@ -2,7 +2,7 @@
 // windows (no SDL window behind them).
 #include "window_log.h"
 
-#include "platform/desktop/window/native_window.h"
+#include "platform/desktop/window/sdl_native_window.h"
 #include "platform/portable/window/window_registry.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 // SDL window (the offscreen driver when no display server is running).
 #include "window_log.h"
 
-#include "platform/desktop/window/native_window.h"
+#include "platform/desktop/window/sdl_native_window.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // Message boxes where no display can be reached: the line on standard error
 // is all there is, and the call returns at once.
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/portable/window/win32_api.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // and what DefWindowProcA makes of those and of WM_SYSCOMMAND.
 #include "window_log.h"
 
-#include "platform/desktop/window/native_window.h"
+#include "platform/desktop/window/sdl_native_window.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // A window procedure that records what it receives, for the window tests.
 #pragma once
 
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 #include "platform/portable/window/win32_api.h"
 
 #include <gtest/gtest.h>

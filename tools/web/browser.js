@@ -211,7 +211,7 @@ async function openPage(browser, url, { prepare } = {}) {
 
 // Where the page shows its window's picture (the first canvas), in the
 // page's CSS pixels from its top-left: the clip of a screenshot of it.
-// The page centres the window and may shrink it to fit (canvas.cpp).
+// The page centres the window and may shrink it to fit (platform/web/window/html5_windows.cpp).
 async function pictureBox(page) {
   return page.evaluate(() => {
     const canvas = document.querySelector('canvas');

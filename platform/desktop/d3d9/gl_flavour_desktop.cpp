@@ -3,9 +3,9 @@
 #include "platform/portable/d3d9/gl_flavour.h"
 
 #include "platform/portable/d3d9/device.h"
-#include "platform/portable/d3d9/readback.h"
+#include "platform/portable/test_access.h"
 
-#include "platform/desktop/window/native_window.h"
+#include "platform/desktop/window/sdl_native_window.h"
 
 #include <SDL.h>
 
@@ -35,7 +35,7 @@ HRESULT CheckWindow(HWND window, int* width, int* height)
 namespace {
 
 // The flavour's context. The native tests can take it away and give a new
-// one back (readback.h), as a browser does with a page's.
+// one back (test_access.h), as a browser does with a page's.
 struct Context {
     SDL_GLContext gl = nullptr;
     bool lost = false;

@@ -3,7 +3,7 @@
 #include "device.h"
 #include "formats.h"
 
-#include "../seams.h"
+#include "../test_access.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "readback.h"
+#include "../test_access.h"
 
 #include "device.h"
 

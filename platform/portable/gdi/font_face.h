@@ -1,16 +1,12 @@
-// A typeface at one pixel size: found through fontconfig, measured and
-// rasterised (8-bit antialiased coverage) with FreeType.
+// The GDI room's font-face seam: a typeface at one pixel size, found by
+// family, measured, and rasterised to 8-bit antialiased coverage. gdi.cpp
+// builds CreateFontA, text extents and ExtTextOutA on it; each platform
+// gives one implementation (the desktop's freetype_font_face.cpp, the page's
+// canvas2d_font_face.cpp), which says how it finds a face.
 //
-// Face lookup: the requested family is run through fontconfig's substitution
-// and its best match is taken, as the GDI font mapper takes the closest
-// installed font: the metric-compatible alias where the configuration has
-// one ("Times New Roman" -> "Liberation Serif"), otherwise a fall-back such
-// as DejaVu Sans. Only a machine without a usable font fails.
-//
-// Metrics follow GDI: the cell height is ascent + descent taken from the
-// OS/2 table's Windows ascent and descent, each rounded up to whole pixels so
-// that no antialiased row of a glyph falls outside its cell. Advances are
-// the hinted advance widths in whole pixels; no kerning.
+// What every face gives, as GDI does: the cell height is ascent + descent in
+// whole pixels; advances are whole pixels; no kerning. 8-bit characters are
+// taken as Latin-1.
 #pragma once
 
 #include <array>
@@ -40,7 +36,7 @@ struct GlyphImage {
 
 class FontFace {
 public:
-    // Null only when there is no usable font at all, or for a size past 4096 pixels.
+    // Null when the platform has no face for the request, or for a size past 4096 pixels.
     static std::unique_ptr<FontFace> Create(const FontRequest& request);
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -50,6 +46,7 @@ public:
     int Descent() const { return descent_; }
     int CellHeight() const { return ascent_ + descent_; }
     const std::string& Family() const { return family_; }
+    // The font file drawn from, where the platform says (else empty).
     const std::string& File() const { return file_; }
 
     // Advance width of an 8-bit character in pixels; false if it cannot be loaded.

@@ -11,7 +11,7 @@
 // typeface: measuring or drawing with it fails until a real font is selected.
 #include "font_face.h"
 #include "gdi_api.h"
-#include "platform/portable/seams.h"
+#include "platform/portable/test_access.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,5 @@
-// The GDI names the glyph atlas needs, implemented over FreeType and fontconfig.
+// The GDI names the glyph atlas needs, implemented in gdi.cpp over the
+// font-face seam (font_face.h).
 #pragma once
 
 #include "../base_types.h"

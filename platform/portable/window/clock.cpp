@@ -1,7 +1,7 @@
 // The millisecond clock: timeGetTime, or the test's clock in its place.
 // Not here: the real clock (the backend's SystemMilliseconds).
 #include "window_backend.h"
-#include "window_seams.h"
+#include "test_overrides.h"
 
 using namespace platform::window;
 

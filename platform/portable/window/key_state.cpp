@@ -2,7 +2,7 @@
 // GetAsyncKeyState last asked, with the lParam Win32 gives key messages.
 // Not here: which events press keys (the backends).
 #include "key_state.h"
-#include "window_seams.h"
+#include "test_overrides.h"
 
 #include <array>
 

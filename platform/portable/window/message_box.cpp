@@ -1,7 +1,7 @@
 // MessageBoxA: a line on standard error, then the backend's modal box. Not
 // here: the box itself (window_backend.h).
 #include "window_backend.h"
-#include "window_seams.h"
+#include "test_overrides.h"
 
 #include <cstdio>
 

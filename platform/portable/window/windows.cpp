@@ -8,7 +8,7 @@
 #include "message_queue.h"
 #include "window_backend.h"
 #include "window_registry.h"
-#include "window_seams.h"
+#include "test_overrides.h"
 
 #include <algorithm>
 #include <cctype>

@@ -33,7 +33,7 @@
 // is gone while it is.
 #include "platform/portable/d3d9/gl_flavour.h"
 
-#include "platform/web/window/native_window.h"
+#include "platform/web/window/html5_native_window.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>

@@ -1,3 +1,15 @@
+// The desktop's font face: found through fontconfig, measured and
+// rasterised (8-bit antialiased coverage) with FreeType.
+//
+// Face lookup: the requested family is run through fontconfig's substitution
+// and its best match is taken, as the GDI font mapper takes the closest
+// installed font: the metric-compatible alias where the configuration has
+// one ("Times New Roman" -> "Liberation Serif"), otherwise a fall-back such
+// as DejaVu Sans. Only a machine without a usable font fails.
+//
+// Metrics: the cell height is ascent + descent taken from the OS/2 table's
+// Windows ascent and descent, each rounded up to whole pixels. Advances are
+// the hinted advance widths in whole pixels.
 #include "platform/portable/gdi/font_face.h"
 
 #include <fontconfig/fontconfig.h>

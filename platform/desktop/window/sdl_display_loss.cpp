@@ -5,8 +5,8 @@
 // 128 plus a signal's number (SIGPIPE's 141 among them), so the status says
 // which way it went.
 #include "platform/portable/window/window_registry.h"
-#include "native_window.h"
-#include "video.h"
+#include "sdl_native_window.h"
+#include "sdl_video.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,6 +1,6 @@
 // The page's key events into key messages and the key state. A key goes to
 // the newest window: the page has one keyboard.
-#include "page_keys.h"
+#include "html5_events.h"
 #include "platform/portable/window/key_state.h"
 #include "platform/portable/window/message_queue.h"
 #include "platform/portable/window/system_keys.h"

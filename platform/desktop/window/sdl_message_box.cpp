@@ -2,7 +2,7 @@
 // the line every box leaves on standard error (../message_box.cpp).
 #include "platform/portable/window/window_backend.h"
 #include "platform/portable/window/window_registry.h"
-#include "native_window.h"
+#include "sdl_native_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

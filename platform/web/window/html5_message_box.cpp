@@ -1,6 +1,6 @@
 // The browser backend's message box: a modal dialog in the page. Not here:
 // the line every box leaves in the console (the room's message_box.cpp).
-#include "page_keys.h"
+#include "html5_events.h"
 #include "platform/portable/window/window_backend.h"
 
 #include <emscripten.h>

@@ -1,13 +1,17 @@
-// Test seams of the portable layer. Each setter replaces one outside
-// dependency with a test's own function; passing an empty function restores
-// the real one. Only tests use this header.
+// What tests may reach inside the portable layer, and nothing else does: in
+// platform::seams, setters that each replace one outside dependency with a
+// test's own function (an empty function restores the real one); in
+// platform::d3d9, looks into a device of this layer (not part of Direct3D 9).
 #pragma once
 
 #include "d3d9/d3d9_api.h"
 #include "gdi/gdi_api.h"
 #include "window/win32_api.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform::seams {
 
@@ -53,3 +57,24 @@ void SetCreateFontHook(std::function<bool(int height, int weight, DWORD italic, 
 void* SelectedBitmapBits(HDC dc);
 
 }  // namespace platform::seams
+
+namespace platform::d3d9 {
+
+// The back buffer as it stands, ARGB pixels with rows top-down. False if the
+// device is not one of this layer or its context is gone (d3d9/readback.cpp).
+bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint32_t>& pixels, UINT* width, UINT* height);
+
+// Whether the device draws straight into its window's framebuffer (true) or
+// into a framebuffer object it blits from at Present (false).
+bool DrawsIntoWindow(IDirect3DDevice9* device);
+
+// How many fixed-function programs the device has built so far.
+std::size_t CompiledProgramCount(IDirect3DDevice9* device);
+
+// The desktop build only (its GL flavour): takes the device's context away
+// as a browser can take a page's, and gives a new one back, with none of the
+// old one's objects. The device is lost in between. False if it cannot be done.
+bool TakeContextAway(IDirect3DDevice9* device);
+bool GiveContextBack(IDirect3DDevice9* device);
+
+}  // namespace platform::d3d9

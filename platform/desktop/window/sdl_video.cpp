@@ -1,7 +1,7 @@
 // Starting SDL's video subsystem once, with the window visuals the device
-// wants. Not here: the windows themselves (windows.cpp).
-#include "native_window.h"
-#include "video.h"
+// wants. Not here: the windows themselves (sdl_windows.cpp).
+#include "sdl_native_window.h"
+#include "sdl_video.h"
 
 #include <SDL.h>
 

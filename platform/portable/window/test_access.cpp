@@ -1,11 +1,11 @@
-// The window room's test seams (../seams.h): the setters of its outside
+// The window room's part of ../test_access.h: the setters of its outside
 // dependencies, a message posted as if by the window system, and the reset.
-#include "../seams.h"
+#include "../test_access.h"
 #include "key_state.h"
 #include "message_queue.h"
 #include "system_keys.h"
 #include "window_registry.h"
-#include "window_seams.h"
+#include "test_overrides.h"
 
 using namespace platform::window;
 

@@ -6,8 +6,8 @@
 // drawing buffer keeps the window's size, so the device draws as it would on
 // Windows and the browser scales the picture, as Direct3D 9 scales a back
 // buffer into a smaller window.
-#include "native_window.h"
-#include "page_keys.h"
+#include "html5_native_window.h"
+#include "html5_events.h"
 #include "platform/portable/window/window_backend.h"
 #include "platform/portable/window/window_registry.h"
 

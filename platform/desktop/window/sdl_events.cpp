@@ -6,8 +6,8 @@
 #include "platform/portable/window/virtual_keys.h"
 #include "platform/portable/window/window_backend.h"
 #include "platform/portable/window/window_registry.h"
-#include "native_window.h"
-#include "video.h"
+#include "sdl_native_window.h"
+#include "sdl_video.h"
 
 #include <SDL.h>
 

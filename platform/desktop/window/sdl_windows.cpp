@@ -4,7 +4,7 @@
 // desktop's frame leaves of it, fitted again whenever the frame changes.
 #include "platform/portable/window/window_backend.h"
 #include "platform/portable/window/window_registry.h"
-#include "native_window.h"
+#include "sdl_native_window.h"
 #include "x11_hints.h"
 
 #include <SDL.h>

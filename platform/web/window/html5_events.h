@@ -1,4 +1,4 @@
-// The page's key events (keys.cpp), for the rest of the browser's backend.
+// The page's key events (html5_events.cpp), for the rest of the browser's backend.
 // Everything runs on the page's one thread: event callbacks run while the
 // program waits for its turn, never in the middle of a call of ours.
 #pragma once
@@ -14,7 +14,7 @@ void SetKeysHeldByBox(bool held);
 void PressVirtualKey(int vk);
 void ReleaseVirtualKey(int vk);
 
-// Starts delivering the page's touch controls and gamepads (touch_controls.cpp) as keys.
+// Starts delivering the page's touch controls and gamepads (html5_touch_controls.cpp) as keys.
 void ListenForControls();
 
 }  // namespace platform::web

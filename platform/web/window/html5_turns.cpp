@@ -1,6 +1,6 @@
 // The turn the message loop gives the browser each time it finds the queue
 // empty. Events arrive only during these turns, through the callbacks of
-// keys.cpp, so there is nothing to pump.
+// html5_events.cpp, so there is nothing to pump.
 //
 // The program's loop never returns to the browser, so every pass that finds
 // no message waits for the browser once (the build unwinds and rewinds the
@@ -21,7 +21,7 @@
 // for; a pass that drew nothing takes a message turn, which lets events in
 // without a delay. The page can name a turn for measuring:
 // ?turn=frame|timer|message.
-#include "native_window.h"
+#include "html5_native_window.h"
 #include "platform/portable/window/window_backend.h"
 
 #include <emscripten.h>

@@ -1,14 +1,14 @@
 // The page's touch controls (index.html's #controls) and gamepads as keys:
 // each control names the key it stands for (data-key), and while at least
 // one finger, or any other pointer, is on it that key is down, through the
-// same key state and key messages as the keyboard's (keys.cpp). Lifting
+// same key state and key messages as the keyboard's (html5_events.cpp). Lifting
 // the finger, the browser cancelling the touch or the page losing focus
 // lets go, as the keyboard does. A gamepad's sticks and buttons (the
 // browser's standard layout) hold keys in the same way, read once an
 // animation frame while one is connected. The page's script only finds
 // what holds which input; which virtual key each presses is the window
 // room's, here.
-#include "page_keys.h"
+#include "html5_events.h"
 #include "platform/portable/window/win32_api.h"
 
 #include <emscripten.h>

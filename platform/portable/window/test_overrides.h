@@ -1,5 +1,5 @@
-// The window room's replaceable outside dependencies, as the test seams
-// (../seams.h) set them. Only state: the setters are in test_seams.cpp.
+// The window room's replaceable outside dependencies, as the setters of
+// ../test_access.h set them. Only state: the setters are in test_access.cpp.
 #pragma once
 
 #include "win32_api.h"

@@ -1,5 +1,5 @@
 // SDL's video subsystem, started once for the room. EnsureVideo, which
-// starts it, is in native_window.h for the rest of the layer.
+// starts it, is in sdl_native_window.h for the rest of the layer.
 #pragma once
 
 namespace platform::window {
@@ -8,7 +8,7 @@ namespace platform::window {
 bool VideoRunning();
 
 // Once video runs: a lost display server ends the program with one line on
-// standard error and a status of its own (display_loss.cpp).
+// standard error and a status of its own (sdl_display_loss.cpp).
 void EndProgramOnDisplayLoss();
 // Ends the program at once if its connection is already known broken.
 void EndIfDisplayLost();
