@@ -125,10 +125,10 @@ TEST_F(GameTest, SetupEndsWithASquareProjectionAndTheLight)
 
     const size_t n = device.log.size();
     ASSERT_GE(n, 5u);
-    EXPECT_EQ(device.log[n - 5].rfind("SetTransform(3, ", 0), 0u);
+    EXPECT_EQ(device.log[n - 5].rfind("SetTransform(D3DTS_PROJECTION, ", 0), 0u);
     EXPECT_THAT(std::vector<std::string>(device.log.end() - 4, device.log.end()),
-                ElementsAre("SetLight(0, 3)", "LightEnable(0, 1)", "SetRenderState(143, 1)",
-                            "SetRenderState(29, 1)"));
+                ElementsAre("SetLight(0, D3DLIGHT_DIRECTIONAL)", "LightEnable(0, TRUE)", "SetRenderState(D3DRS_NORMALIZENORMALS, TRUE)",
+                            "SetRenderState(D3DRS_SPECULARENABLE, TRUE)"));
 }
 
 TEST_F(GameTest, FailingCounterLeavesTheBombsUninitialisedAndSetsNoProjection)
@@ -175,12 +175,12 @@ TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
     EXPECT_EQ(viewSet._43, -game.camera->position.z) << "the view lags the camera by a frame";
 
     const size_t viewport = Positions("SetViewport(").at(0);
-    const size_t view = Positions("SetTransform(2, ").at(0);
-    const size_t clear = Positions("Clear(0, 3, 0, 1, 0)").at(0);
+    const size_t view = Positions("SetTransform(D3DTS_VIEW, ").at(0);
+    const size_t clear = Positions("Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0)").at(0);
     const size_t begin = Positions("BeginScene()").at(0);
-    const size_t world = Positions("SetTransform(256, ").at(0);
-    const std::vector<size_t> pointDraws = Positions("DrawPrimitive(1, ");
-    const std::vector<size_t> textDraws = Positions("DrawPrimitive(4, ");
+    const size_t world = Positions("SetTransform(D3DTS_WORLD, ").at(0);
+    const std::vector<size_t> pointDraws = Positions("DrawPrimitive(D3DPT_POINTLIST, ");
+    const std::vector<size_t> textDraws = Positions("DrawPrimitive(D3DPT_TRIANGLELIST, ");
     const size_t end = Positions("EndScene()").at(0);
     ASSERT_EQ(Positions("Present(").size(), 1u);
     ASSERT_FALSE(pointDraws.empty());
