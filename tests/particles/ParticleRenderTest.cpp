@@ -22,7 +22,8 @@ protected:
     {
         system.device = &device;
         device.inScene = true;  // particles are drawn inside a frame's scene
-        ASSERT_EQ(device.CreateVertexBuffer(2048 * 16, 0x248, 0x42, D3DPOOL_DEFAULT, &system.vertexBuffer, nullptr),
+        ASSERT_EQ(device.CreateVertexBuffer(2048 * 16, D3DUSAGE_DYNAMIC | D3DUSAGE_POINTS | D3DUSAGE_WRITEONLY,
+                                            D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &system.vertexBuffer, nullptr),
                   S_OK);
         device.ClearLog();
     }
