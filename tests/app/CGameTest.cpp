@@ -127,7 +127,8 @@ TEST_F(GameTest, SetupEndsWithASquareProjectionAndTheLight)
     ASSERT_GE(n, 5u);
     EXPECT_EQ(device.log[n - 5].rfind("SetTransform(D3DTS_PROJECTION, ", 0), 0u);
     EXPECT_THAT(std::vector<std::string>(device.log.end() - 4, device.log.end()),
-                ElementsAre("SetLight(0, D3DLIGHT_DIRECTIONAL)", "LightEnable(0, TRUE)", "SetRenderState(D3DRS_NORMALIZENORMALS, TRUE)",
+                ElementsAre("SetLight(0, D3DLIGHT_DIRECTIONAL)", "LightEnable(0, TRUE)",
+                            "SetRenderState(D3DRS_NORMALIZENORMALS, TRUE)",
                             "SetRenderState(D3DRS_SPECULARENABLE, TRUE)"));
 }
 

@@ -352,7 +352,8 @@ TEST_F(ShellTest, CreatesTheDeviceForTheWindowWithTheFixedPresentation)
     EXPECT_EQ(createdClass, "Direct3D9App");
 
     EXPECT_THAT(sdkVersions, ElementsAre(31u));
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)", "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
+    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
     EXPECT_EQ(fake->refCount, 0u);
     ASSERT_EQ(fake->presentationParameters.size(), 1u);
     const D3DPRESENT_PARAMETERS& p = fake->presentationParameters[0];
@@ -391,7 +392,8 @@ TEST_F(ShellTest, SoftwareVertexProcessingWithoutHardwareTransform)
     fake->caps.DevCaps = 0;
     ScriptedShell shell;
     EXPECT_TRUE(shell.InitD3D(D3DDEVTYPE_REF));
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_REF)", "CreateDevice(0, D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
+    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_REF)",
+                                       "CreateDevice(0, D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
 }
 
 TEST_F(ShellTest, FallsBackToSixteenBitDepthWithoutABox)
@@ -402,7 +404,8 @@ TEST_F(ShellTest, FallsBackToSixteenBitDepthWithoutABox)
 
     EXPECT_EQ(shell.Run(nullptr, 800, 600, true), 0);
 
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)", "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
+    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
                                        "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
     ASSERT_EQ(fake->presentationParameters.size(), 2u);
     D3DPRESENT_PARAMETERS second = fake->presentationParameters[1];
@@ -454,7 +457,8 @@ TEST_P(StartupFailure, ShowsTheBoxesInOrderAndReturnsZero)
     EXPECT_TRUE(shell.frames.empty());
     EXPECT_EQ(clockReads, 0);  // the loop never started
     if (c.failure == Failure::CreateDevice) {
-        EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)", "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
+        EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                           "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
                                            "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
         EXPECT_THAT(direct3dRefsAtBox, ElementsAre(0u, 0u));  // released before the first box
     }
@@ -502,7 +506,8 @@ TEST(ShellDefaults, RenderFrameClearsAndPresentsAndApplyWorldSetsTheWorld)
     shell.ApplyWorld();
     EXPECT_TRUE(shell.Setup());
 
-    EXPECT_THAT(device.log, ElementsAre("Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0)", "Present(null, null, null, null)",
+    EXPECT_THAT(device.log, ElementsAre("Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0)",
+                                        "Present(null, null, null, null)",
                                         "SetTransform(D3DTS_WORLD, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1)"));
 }
 

@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParticleSegments,
     ::testing::Values(
         SegmentCase{"Fill500", 500, 0,
-                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 500)"}, 512},
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 500)"},
+                    512},
         SegmentCase{"Exactly512", 512, 0,
                     {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
                      "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()"},
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()"},
                     512},
         SegmentCase{"StartAtCapacityWraps", 10, 2048,
-                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 10)"}, 512}),
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 10)"},
+                    512}),
     [](const ::testing::TestParamInfo<SegmentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ParticleRender, FullCallSequence)
@@ -132,15 +134,28 @@ TEST_F(ParticleRender, FullCallSequence)
     Fill(3);
     ASSERT_TRUE(system.Render());
     const std::vector<std::string> expected = {
-        "SetRenderState(D3DRS_LIGHTING, FALSE)",   "SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE)", "SetRenderState(D3DRS_POINTSCALEENABLE, TRUE)",
-        "SetRenderState(D3DRS_POINTSIZE, 0.9f)",  // 0.9f = 0x3F666666
-        "SetRenderState(D3DRS_POINTSIZE_MIN, 0.0f)",   "SetRenderState(D3DRS_POINTSCALE_A, 0.0f)", "SetRenderState(D3DRS_POINTSCALE_B, 0.0f)",
-        "SetRenderState(D3DRS_POINTSCALE_C, 1.0f)",  // 1.0f = 0x3F800000
-        "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)", "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1)",
-        "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)",    "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",  "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
-        "SetTexture(0, null)",      "SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE)",             "SetStreamSource(0, vb1, 0, 16)",
-        "vb1.Lock(0, 8192, D3DLOCK_DISCARD)",  "vb1.Unlock()",           "DrawPrimitive(D3DPT_POINTLIST, 0, 3)",
-        "SetRenderState(D3DRS_LIGHTING, TRUE)",   "SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE)", "SetRenderState(D3DRS_POINTSCALEENABLE, FALSE)",
+        "SetRenderState(D3DRS_LIGHTING, FALSE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSIZE, 0.9f)",
+        "SetRenderState(D3DRS_POINTSIZE_MIN, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_A, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_B, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_C, 1.0f)",
+        "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)",
+        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+        "SetTexture(0, null)",
+        "SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE)",
+        "SetStreamSource(0, vb1, 0, 16)",
+        "vb1.Lock(0, 8192, D3DLOCK_DISCARD)",
+        "vb1.Unlock()",
+        "DrawPrimitive(D3DPT_POINTLIST, 0, 3)",
+        "SetRenderState(D3DRS_LIGHTING, TRUE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, FALSE)",
         "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",
     };
     EXPECT_EQ(device.log, expected);
@@ -252,13 +267,25 @@ TEST_F(ParticleRender, BombAddsAdditiveBlendingWithoutDepthWrites)
     bomb.AddParticle();
     ASSERT_TRUE(bomb.Render());
     const std::vector<std::string> expected = {
-        "SetRenderState(D3DRS_LIGHTING, FALSE)",  "SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE)",         "SetRenderState(D3DRS_POINTSCALEENABLE, TRUE)",
-        "SetRenderState(D3DRS_POINTSIZE, 0.9f)", "SetRenderState(D3DRS_POINTSIZE_MIN, 0.0f)", "SetRenderState(D3DRS_POINTSCALE_A, 0.0f)",
-        "SetRenderState(D3DRS_POINTSCALE_B, 0.0f)",  "SetRenderState(D3DRS_POINTSCALE_C, 1.0f)", "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)",
-        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",   "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",          "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE)",
-        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE)",   "SetRenderState(D3DRS_ZWRITEENABLE, FALSE)",
-        "SetRenderState(D3DRS_LIGHTING, TRUE)",  "SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE)",         "SetRenderState(D3DRS_POINTSCALEENABLE, FALSE)",
-        "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",   "SetRenderState(D3DRS_ZWRITEENABLE, TRUE)",
+        "SetRenderState(D3DRS_LIGHTING, FALSE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSIZE, 0.9f)",
+        "SetRenderState(D3DRS_POINTSIZE_MIN, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_A, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_B, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_C, 1.0f)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)",
+        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE)",
+        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE)",
+        "SetRenderState(D3DRS_ZWRITEENABLE, FALSE)",
+        "SetRenderState(D3DRS_LIGHTING, TRUE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, FALSE)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",
+        "SetRenderState(D3DRS_ZWRITEENABLE, TRUE)",
     };
     EXPECT_EQ(device.Filter("SetRenderState"), expected);
     EXPECT_EQ(device.state.renderStates[D3DRS_SRCBLEND], static_cast<DWORD>(D3DBLEND_ONE));

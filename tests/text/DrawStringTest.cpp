@@ -46,9 +46,16 @@ protected:
 TEST_F(DrawStringTest, EmptyStringLocksUnlocksAndRestores)
 {
     EXPECT_EQ(font.DrawString(0, 0, 0xFFFFFFFF, "", 0), S_OK);
-    EXPECT_EQ(device.log, (std::vector<std::string>{"sb1.Capture()", "sb2.Apply()", "SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)",
-                                                    "SetPixelShader(null)", "SetStreamSource(0, vb1, 0, 28)",
-                                                    "vb1.Lock(0, 0, D3DLOCK_DISCARD)", "vb1.Unlock()", "sb1.Apply()"}));
+    EXPECT_EQ(device.log, (std::vector<std::string>{
+                              "sb1.Capture()",
+                              "sb2.Apply()",
+                              "SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)",
+                              "SetPixelShader(null)",
+                              "SetStreamSource(0, vb1, 0, 28)",
+                              "vb1.Lock(0, 0, D3DLOCK_DISCARD)",
+                              "vb1.Unlock()",
+                              "sb1.Apply()",
+                          }));
 }
 
 struct BatchCase {
@@ -246,18 +253,44 @@ TEST_F(DrawStringTest, FailedLockWritesAndDrawsNothing)
 
 std::vector<std::string> RecordedStates(bool blending, bool depthTest)
 {
-    std::vector<std::string> list = {"SetTexture(0, tex1)", depthTest ? "SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE)" : "SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE)",
-                                     blending ? "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)" : "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)"};
-    if (blending) list.insert(list.end(), {"SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)", "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)"});
-    list.insert(list.end(),
-                {"SetRenderState(D3DRS_ALPHATESTENABLE, TRUE)", "SetRenderState(D3DRS_ALPHAREF, 8)", "SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL)", "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)",
-                 "SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW)", "SetRenderState(D3DRS_STENCILENABLE, FALSE)", "SetRenderState(D3DRS_CLIPPING, TRUE)",
-                 "SetRenderState(D3DRS_CLIPPLANEENABLE, 0)", "SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)", "SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE)",
-                 "SetRenderState(D3DRS_FOGENABLE, FALSE)", "SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA)", "SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)",
-                 "SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)", "SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)", "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE)",
-                 "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)", "SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE)", "SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0)",
-                 "SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)", "SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)", "SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)",
-                 "SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT)", "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT)", "SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE)"});
+    std::vector<std::string> list = {
+        "SetTexture(0, tex1)",
+        depthTest ? "SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE)" : "SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE)",
+        blending ? "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)" : "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",
+    };
+    if (blending) {
+        list.insert(list.end(), {
+            "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+            "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+        });
+    }
+    list.insert(list.end(), {
+        "SetRenderState(D3DRS_ALPHATESTENABLE, TRUE)",
+        "SetRenderState(D3DRS_ALPHAREF, 8)",
+        "SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL)",
+        "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)",
+        "SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW)",
+        "SetRenderState(D3DRS_STENCILENABLE, FALSE)",
+        "SetRenderState(D3DRS_CLIPPING, TRUE)",
+        "SetRenderState(D3DRS_CLIPPLANEENABLE, 0)",
+        "SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)",
+        "SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE)",
+        "SetRenderState(D3DRS_FOGENABLE, FALSE)",
+        "SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA)",
+        "SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)",
+        "SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)",
+        "SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE)",
+        "SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0)",
+        "SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)",
+        "SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)",
+        "SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)",
+        "SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT)",
+        "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT)",
+        "SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE)",
+    });
     return list;
 }
 
