@@ -2,21 +2,28 @@
 // arguments in order, keeps the state it was given (so state blocks capture
 // and apply for real) and hands out resources backed by plain memory.
 //
-// Log format, one string per call, integers in decimal, floats as %.9g,
-// resources by name (vb1, tex1, sb1, rt1, d3d1; null for none):
-//   SetRenderState(137, 0)
-//   SetTextureStageState(0, 4, 2)
+// Log format, one string per call: Direct3D's values by their names (flags
+// joined by " | ", a value without a name in decimal), counts and sizes in
+// decimal, floats as %.9g, float-valued states as the shortest float that
+// reads back the same, colours as 0xAARRGGBB, resources by name (vb1, tex1,
+// sb1, rt1, d3d1; null for none):
+//   SetRenderState(D3DRS_LIGHTING, FALSE)
+//   SetRenderState(D3DRS_POINTSIZE, 0.9f)
+//   SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)
+//   SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR)
+//   SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE)
 //   SetTexture(0, tex1)
 //   SetStreamSource(0, vb1, 0, 16)
-//   DrawPrimitive(1, 0, 500)
-//   SetTransform(2, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 30 1)
+//   DrawPrimitive(D3DPT_POINTLIST, 0, 500)
+//   SetTransform(D3DTS_VIEW, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 30 1)
 //   SetViewport(0, 0, 800, 600, 0, 1)
-//   Clear(0, 3, 0, 1, 0)                  count, flags, colour, z, stencil
-//   CreateVertexBuffer(32768, 584, 66, 0) length, usage, fvf, pool
-//   CreateTexture(128, 128, 1, 0, 26, 1)  width, height, levels, usage, format, pool
-//   vb1.Lock(0, 8192, 8192)               offset, size, flags
+//   Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0)     count, flags, colour, z, stencil
+//   CreateVertexBuffer(32768, D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS | D3DUSAGE_DYNAMIC,
+//                      D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT)   length, usage, fvf, pool
+//   CreateTexture(128, 128, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)    width, height, levels, usage, format, pool
+//   vb1.Lock(0, 8192, D3DLOCK_DISCARD)                                 offset, size, flags
 //   vb1.Unlock()
-//   tex1.LockRect(0, 0)                   level, flags
+//   tex1.LockRect(0, 0)                                                level, flags
 //   sb1.Capture()   sb1.Apply()
 // Calls that Direct3D 9 refuses fail here too (and are still logged): a
 // nested BeginScene or BeginStateBlock, EndScene outside a scene, Present

@@ -4,12 +4,14 @@
 #include "platform/portable/test_access.h"
 #include "platform/testing/RecordingDevice.h"
 #include "scene/O_CCamera.h"
+#include "text/CTextureFont.h"
 #include "text/O_CTimer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -63,44 +65,86 @@ D3DXMATRIX Spin(float angle)
     return out;
 }
 
-TEST_F(GameTest, SetupCreatesAndInitialisesTheSixObjectsInOrder)
+// What Setup builds, seen in the frames drawn after it.
+
+TEST_F(GameTest, TheCameraSeesTheWholeBackBufferFromThirtyUnitsBeforeTheOrigin)
+{
+    platform::seams::SetKeyState([](int) -> SHORT { return 0; });
+    ASSERT_TRUE(game.Setup());
+    device.ClearLog();
+
+    game.DrawFrame(0.0f);
+
+    EXPECT_THAT(device.Filter("SetViewport("), ElementsAre("SetViewport(0, 0, 1024, 768, 0, 1)"));
+    EXPECT_THAT(device.Filter("SetTransform(D3DTS_VIEW, "),
+                ElementsAre("SetTransform(D3DTS_VIEW, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 30 1)"));
+}
+
+TEST_F(GameTest, TheCameraFliesFreely)
 {
     ASSERT_TRUE(game.Setup());
+    // N rolls a free-flying camera about its line of sight; a grounded one would not.
+    platform::seams::SetKeyState([](int key) -> SHORT { return key == 'N' ? SHORT(0x8000) : SHORT(0); });
 
-    ASSERT_NE(game.camera, nullptr);
-    ASSERT_NE(game.timer, nullptr);
-    EXPECT_THAT(game.objects, ElementsAre(game.camera, game.timer, game.bomb1, game.bomb2, game.bomb3, game.bomb4));
-    for (CObject* object : game.objects) EXPECT_EQ(object->device, &device);
+    game.DrawFrame(0.5f);
 
-    const D3DVIEWPORT9& v = game.camera->viewport;
-    EXPECT_EQ(v.X, 0u);
-    EXPECT_EQ(v.Y, 0u);
-    EXPECT_EQ(v.Width, 1024u);
-    EXPECT_EQ(v.Height, 768u);
-    EXPECT_EQ(v.MinZ, 0.0f);
-    EXPECT_EQ(v.MaxZ, 1.0f);
-    EXPECT_EQ(game.camera->position, D3DXVECTOR3(0.0f, 0.0f, -30.0f));
-    EXPECT_EQ(game.camera->type, FreeFlight);
+    const D3DMATRIX& view = device.transforms.at(D3DTS_VIEW);
+    EXPECT_NEAR(view._11, std::cos(0.5f), 1e-5f);
+    EXPECT_NEAR(std::fabs(view._21), std::sin(0.5f), 1e-5f);
+}
 
-    EXPECT_EQ(game.timer->colour, 0xFFFFFFFFu);
-    EXPECT_EQ(game.timer->x, 0.0f);
-    EXPECT_EQ(game.timer->y, 0.0f);
-    EXPECT_EQ(game.timer->fontPointSize, 16u);
+TEST_F(GameTest, FourBombsEachDrawFiveHundredSpritesFromTheirOrigins)
+{
+    platform::seams::SetKeyState([](int) -> SHORT { return 0; });
+    ASSERT_TRUE(game.Setup());
+    device.ClearLog();
 
-    const struct {
-        CBomb* bomb;
-        D3DXVECTOR3 origin;
-    } bombs[] = {{game.bomb1, {0.0f, 10.0f, 0.0f}},
-                 {game.bomb2, {10.0f, 0.0f, 0.0f}},
-                 {game.bomb3, {0.0f, -10.0f, 0.0f}},
-                 {game.bomb4, {-10.0f, 0.0f, 0.0f}}};
-    for (const auto& b : bombs) {
-        ASSERT_NE(b.bomb, nullptr);
-        EXPECT_EQ(b.bomb->origin, b.origin);
-        EXPECT_EQ(b.bomb->particleCount, 500);
-        EXPECT_EQ(b.bomb->spriteSize, 0.9f);
-        EXPECT_EQ(b.bomb->particles.size(), 500u);
+    game.DrawFrame(0.0f);
+
+    // Each bomb made its buffer after the counter's (vb1), in order.
+    EXPECT_THAT(device.Filter("SetStreamSource("),
+                ElementsAre("SetStreamSource(0, vb2, 0, 16)", "SetStreamSource(0, vb3, 0, 16)",
+                            "SetStreamSource(0, vb4, 0, 16)", "SetStreamSource(0, vb5, 0, 16)",
+                            "SetStreamSource(0, vb1, 0, 28)"));
+    EXPECT_THAT(device.Filter("SetRenderState(D3DRS_POINTSIZE, "),
+                ElementsAre("SetRenderState(D3DRS_POINTSIZE, 0.9f)", "SetRenderState(D3DRS_POINTSIZE, 0.9f)",
+                            "SetRenderState(D3DRS_POINTSIZE, 0.9f)", "SetRenderState(D3DRS_POINTSIZE, 0.9f)"));
+    const D3DXVECTOR3 origins[] = {{0.0f, 10.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {0.0f, -10.0f, 0.0f}, {-10.0f, 0.0f, 0.0f}};
+    ASSERT_EQ(device.draws.size(), 4u);  // the counter has no text before its first second
+    for (size_t b = 0; b < 4; ++b) {
+        const RecordingDevice::Draw& draw = device.draws[b];
+        EXPECT_EQ(draw.type, D3DPT_POINTLIST) << "bomb " << b + 1;
+        EXPECT_EQ(draw.primitiveCount, 500u) << "bomb " << b + 1;
+        ASSERT_EQ(draw.vertices.size(), 500 * sizeof(ParticleVertex)) << "bomb " << b + 1;
+        for (size_t at = 0; at < draw.vertices.size(); at += sizeof(ParticleVertex)) {
+            ParticleVertex vertex;
+            std::memcpy(&vertex, draw.vertices.data() + at, sizeof vertex);
+            ASSERT_EQ(vertex.position, origins[b]) << "bomb " << b + 1 << ", sprite " << at / sizeof vertex;
+        }
     }
+}
+
+TEST_F(GameTest, TheCounterIsWhiteSixteenPointTextFromTheTopLeftCorner)
+{
+    platform::seams::SetKeyState([](int) -> SHORT { return 0; });
+    ASSERT_TRUE(game.Setup());
+    game.DrawFrame(0.0f);
+    device.draws.clear();
+
+    game.DrawFrame(1.0f);  // two frames in one second
+
+    RecordingDevice referenceDevice;
+    referenceDevice.inScene = true;
+    CTextureFont reference("Times New Roman", 16, 0);
+    ASSERT_EQ(reference.BuildAtlas(&referenceDevice), S_OK);
+    ASSERT_EQ(reference.CreateBatchResources(), S_OK);
+    ASSERT_EQ(reference.DrawString(0.0f, 0.0f, 0xFFFFFFFF, "2.000", 0), S_OK);
+    ASSERT_EQ(referenceDevice.draws.size(), 1u);
+    ASSERT_FALSE(device.draws.empty());
+    const RecordingDevice::Draw& text = device.draws.back();  // drawn last, over the sprites
+    EXPECT_EQ(text.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(text.primitiveCount, referenceDevice.draws[0].primitiveCount);
+    EXPECT_EQ(text.vertices, referenceDevice.draws[0].vertices);
 }
 
 TEST_F(GameTest, SetupEndsWithASquareProjectionAndTheLight)
@@ -125,10 +169,11 @@ TEST_F(GameTest, SetupEndsWithASquareProjectionAndTheLight)
 
     const size_t n = device.log.size();
     ASSERT_GE(n, 5u);
-    EXPECT_EQ(device.log[n - 5].rfind("SetTransform(3, ", 0), 0u);
+    EXPECT_EQ(device.log[n - 5].rfind("SetTransform(D3DTS_PROJECTION, ", 0), 0u);
     EXPECT_THAT(std::vector<std::string>(device.log.end() - 4, device.log.end()),
-                ElementsAre("SetLight(0, 3)", "LightEnable(0, 1)", "SetRenderState(143, 1)",
-                            "SetRenderState(29, 1)"));
+                ElementsAre("SetLight(0, D3DLIGHT_DIRECTIONAL)", "LightEnable(0, TRUE)",
+                            "SetRenderState(D3DRS_NORMALIZENORMALS, TRUE)",
+                            "SetRenderState(D3DRS_SPECULARENABLE, TRUE)"));
 }
 
 TEST_F(GameTest, FailingCounterLeavesTheBombsUninitialisedAndSetsNoProjection)
@@ -175,12 +220,12 @@ TEST_F(GameTest, RenderFrameUpdatesThenDrawsInTheFixedOrder)
     EXPECT_EQ(viewSet._43, -game.camera->position.z) << "the view lags the camera by a frame";
 
     const size_t viewport = Positions("SetViewport(").at(0);
-    const size_t view = Positions("SetTransform(2, ").at(0);
-    const size_t clear = Positions("Clear(0, 3, 0, 1, 0)").at(0);
+    const size_t view = Positions("SetTransform(D3DTS_VIEW, ").at(0);
+    const size_t clear = Positions("Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0)").at(0);
     const size_t begin = Positions("BeginScene()").at(0);
-    const size_t world = Positions("SetTransform(256, ").at(0);
-    const std::vector<size_t> pointDraws = Positions("DrawPrimitive(1, ");
-    const std::vector<size_t> textDraws = Positions("DrawPrimitive(4, ");
+    const size_t world = Positions("SetTransform(D3DTS_WORLD, ").at(0);
+    const std::vector<size_t> pointDraws = Positions("DrawPrimitive(D3DPT_POINTLIST, ");
+    const std::vector<size_t> textDraws = Positions("DrawPrimitive(D3DPT_TRIANGLELIST, ");
     const size_t end = Positions("EndScene()").at(0);
     ASSERT_EQ(Positions("Present(").size(), 1u);
     ASSERT_FALSE(pointDraws.empty());

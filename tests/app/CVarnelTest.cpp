@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <ostream>
 #include <utility>
 
@@ -326,6 +328,21 @@ TEST_F(ShellTest, DestroyedWindowEndsTheLoopWithQuitCodeZero)
 
 // --- InitD3D ---------------------------------------------------------------
 
+// Every field of the records, to compare them whole with each field named in a failure.
+auto Fields(const CREATESTRUCTA& c, const std::string& name, const std::string& className)
+{
+    return std::make_tuple(c.lpCreateParams, c.hInstance, c.hMenu, c.hwndParent, c.cy, c.cx, c.y, c.x,
+                           static_cast<DWORD>(c.style), name, className, c.dwExStyle);
+}
+
+auto Fields(const D3DPRESENT_PARAMETERS& p)
+{
+    return std::make_tuple(p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, p.BackBufferCount,
+                           p.MultiSampleType, p.MultiSampleQuality, p.SwapEffect, p.hDeviceWindow, p.Windowed,
+                           p.EnableAutoDepthStencil, p.AutoDepthStencilFormat, p.Flags, p.FullScreen_RefreshRateInHz,
+                           p.PresentationInterval);
+}
+
 TEST_F(ShellTest, CreatesTheDeviceForTheWindowWithTheFixedPresentation)
 {
     ScriptedShell shell;
@@ -338,39 +355,24 @@ TEST_F(ShellTest, CreatesTheDeviceForTheWindowWithTheFixedPresentation)
     shell.Run(instance, 640, 480, false);
 
     EXPECT_EQ(shell.instance, instance);
-    EXPECT_EQ(created.lpCreateParams, &shell);
-    EXPECT_EQ(created.hInstance, instance);
-    EXPECT_EQ(created.hwndParent, nullptr);
-    EXPECT_EQ(created.hMenu, nullptr);
-    EXPECT_EQ(created.x, 0);
-    EXPECT_EQ(created.y, 0);
-    EXPECT_EQ(created.cx, 640);
-    EXPECT_EQ(created.cy, 480);
-    EXPECT_EQ(static_cast<DWORD>(created.style), static_cast<DWORD>(WS_SYSMENU));
-    EXPECT_EQ(created.dwExStyle, 0u);
-    EXPECT_EQ(createdName, "Direct3D9App");
-    EXPECT_EQ(createdClass, "Direct3D9App");
+    const CREATESTRUCTA window = {&shell, instance, nullptr, nullptr, 480, 640, 0, 0, WS_SYSMENU, nullptr, nullptr, 0};
+    EXPECT_EQ(Fields(created, createdName, createdClass), Fields(window, "Direct3D9App", "Direct3D9App"));
 
     EXPECT_THAT(sdkVersions, ElementsAre(31u));
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, 1)", "CreateDevice(0, 1, 64, 75)"));
+    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
     EXPECT_EQ(fake->refCount, 0u);
     ASSERT_EQ(fake->presentationParameters.size(), 1u);
-    const D3DPRESENT_PARAMETERS& p = fake->presentationParameters[0];
-    EXPECT_EQ(p.BackBufferWidth, 640u);
-    EXPECT_EQ(p.BackBufferHeight, 480u);
-    EXPECT_EQ(p.BackBufferFormat, D3DFMT_A8R8G8B8);
-    EXPECT_EQ(p.BackBufferCount, 1u);
-    EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_NONE);
-    EXPECT_EQ(p.MultiSampleQuality, 0u);
-    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
-    EXPECT_EQ(p.hDeviceWindow, shell.window);
-    EXPECT_NE(p.hDeviceWindow, nullptr);
-    EXPECT_EQ(p.Windowed, FALSE);
-    EXPECT_EQ(p.EnableAutoDepthStencil, TRUE);
-    EXPECT_EQ(p.AutoDepthStencilFormat, D3DFMT_D24S8);
-    EXPECT_EQ(p.Flags, 0u);
-    EXPECT_EQ(p.FullScreen_RefreshRateInHz, 0u);
-    EXPECT_EQ(p.PresentationInterval, static_cast<UINT>(D3DPRESENT_INTERVAL_IMMEDIATE));
+    ASSERT_NE(shell.window, nullptr);
+    const D3DPRESENT_PARAMETERS presentation = {
+        640, 480, D3DFMT_A8R8G8B8, 1,         // one back buffer of the window's size
+        D3DMULTISAMPLE_NONE, 0,               // no multisampling
+        D3DSWAPEFFECT_DISCARD, shell.window,  // presented into the window
+        FALSE,                                // full screen unless asked for a window
+        TRUE, D3DFMT_D24S8,                   // depth and stencil
+        0, 0, D3DPRESENT_INTERVAL_IMMEDIATE,  // no flags, the current refresh rate, no wait for the blank
+    };
+    EXPECT_EQ(Fields(fake->presentationParameters[0]), Fields(presentation));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -391,7 +393,8 @@ TEST_F(ShellTest, SoftwareVertexProcessingWithoutHardwareTransform)
     fake->caps.DevCaps = 0;
     ScriptedShell shell;
     EXPECT_TRUE(shell.InitD3D(D3DDEVTYPE_REF));
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, 2)", "CreateDevice(0, 2, 32, 75)"));
+    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_REF)",
+                                       "CreateDevice(0, D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
 }
 
 TEST_F(ShellTest, FallsBackToSixteenBitDepthWithoutABox)
@@ -402,8 +405,9 @@ TEST_F(ShellTest, FallsBackToSixteenBitDepthWithoutABox)
 
     EXPECT_EQ(shell.Run(nullptr, 800, 600, true), 0);
 
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, 1)", "CreateDevice(0, 1, 64, 75)",
-                                       "CreateDevice(0, 1, 64, 80)"));
+    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
+                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
     ASSERT_EQ(fake->presentationParameters.size(), 2u);
     D3DPRESENT_PARAMETERS second = fake->presentationParameters[1];
     second.AutoDepthStencilFormat = D3DFMT_D24S8;
@@ -454,8 +458,9 @@ TEST_P(StartupFailure, ShowsTheBoxesInOrderAndReturnsZero)
     EXPECT_TRUE(shell.frames.empty());
     EXPECT_EQ(clockReads, 0);  // the loop never started
     if (c.failure == Failure::CreateDevice) {
-        EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, 1)", "CreateDevice(0, 1, 64, 75)",
-                                           "CreateDevice(0, 1, 64, 80)"));
+        EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                           "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
+                                           "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
         EXPECT_THAT(direct3dRefsAtBox, ElementsAre(0u, 0u));  // released before the first box
     }
     if (c.failure == Failure::Setup) {
@@ -502,8 +507,9 @@ TEST(ShellDefaults, RenderFrameClearsAndPresentsAndApplyWorldSetsTheWorld)
     shell.ApplyWorld();
     EXPECT_TRUE(shell.Setup());
 
-    EXPECT_THAT(device.log, ElementsAre("Clear(0, 3, 0, 1, 0)", "Present(null, null, null, null)",
-                                        "SetTransform(256, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1)"));
+    EXPECT_THAT(device.log, ElementsAre("Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1, 0)",
+                                        "Present(null, null, null, null)",
+                                        "SetTransform(D3DTS_WORLD, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1)"));
 }
 
 }  // namespace

@@ -221,13 +221,23 @@ std::vector<LoadCase> LoadCases()
     return cases;
 }
 
+// The log's names of the two formats the loader makes.
+std::string FormatName(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8: return "D3DFMT_A8R8G8B8";
+    case D3DFMT_X8R8G8B8: return "D3DFMT_X8R8G8B8";
+    default: ADD_FAILURE() << "no name for format " << format; return "?";
+    }
+}
+
 // The calls that make a width x height texture with its whole mip chain.
 std::vector<std::string> ChainLog(UINT width, UINT height, D3DFORMAT format)
 {
     UINT levels = 1;
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++levels;
     std::vector<std::string> log = {"CreateTexture(" + std::to_string(width) + ", " + std::to_string(height) + ", " +
-                                    std::to_string(levels) + ", 0, " + std::to_string(format) + ", 1)"};
+                                    std::to_string(levels) + ", 0, " + FormatName(format) + ", D3DPOOL_MANAGED)"};
     for (UINT level = 0; level < levels; ++level) {
         log.push_back("tex1.LockRect(" + std::to_string(level) + ", 0)");
         log.push_back("tex1.UnlockRect(" + std::to_string(level) + ")");

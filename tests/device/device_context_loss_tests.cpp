@@ -153,7 +153,7 @@ TEST_F(ContextLossTest, SamplerStatesSetBeforeTheLossHoldAfterIt)
     ASSERT_NE(buffer, nullptr);
     UseTextureOnly();
     device->SetTexture(0, texture);
-    ASSERT_EQ(device->SetSamplerState(0, D3DSAMPLERSTATETYPE(values::kSampAddressU), values::kAddressClamp), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP), D3D_OK);
     // At u = 1.25 the clamp reads the second texel, the wrap the first.
     const UINT x = kWidth * 5 / 8;
     const auto frame = [&](const char* when) {

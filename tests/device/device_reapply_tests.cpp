@@ -6,7 +6,6 @@
 #include <functional>
 
 using namespace device_tests;
-namespace v = device_tests::values;
 
 namespace {
 
@@ -215,7 +214,7 @@ std::vector<StateRow> StateRows()
                   [](Fixture& f) { Additive(f); }),
         RenderRow("DestBlend", D3DRS_DESTBLEND, D3DBLEND_ONE, D3DBLEND_ZERO, kGrey, kGreyOverBg, kGrey,
                   [](Fixture& f) { Additive(f); }),
-        RenderRow("BlendOp", D3DRS_BLENDOP, v::kOpAdd, v::kOpRevSubtract, 0xFF080808, 0xFF182838, 0xFF081828,
+        RenderRow("BlendOp", D3DRS_BLENDOP, D3DBLENDOP_ADD, D3DBLENDOP_REVSUBTRACT, 0xFF080808, 0xFF182838, 0xFF081828,
                   [](Fixture& f) { Additive(f); }),
         RenderRow("ZEnable", D3DRS_ZENABLE, D3DZB_TRUE, D3DZB_FALSE, kGrey, kBg, kGrey,
                   [](Fixture& f) { Rs(f, D3DRS_ZFUNC, D3DCMP_NEVER); }),
@@ -240,8 +239,8 @@ std::vector<StateRow> StateRows()
         RenderRow("AlphaFunc", D3DRS_ALPHAFUNC, D3DCMP_LESS, D3DCMP_GREATER, 0x40404040, kGrey, kBg,
                   [](Fixture& f) { AlphaTest(f); }),
         RenderRow("AlphaRef", D3DRS_ALPHAREF, 0x20, 0x60, 0x40404040, kGrey, kBg, [](Fixture& f) { AlphaTest(f); }),
-        RenderRow("TextureFactor", v::kRsTextureFactor, 0xFF00FF00, 0xFFFF0000, kGrey, 0xFF00FF00, 0xFFFF0000,
-                  [](Fixture& f) { TextureStage(f, v::kTaTFactor); }),
+        RenderRow("TextureFactor", D3DRS_TEXTUREFACTOR, 0xFF00FF00, 0xFFFF0000, kGrey, 0xFF00FF00, 0xFFFF0000,
+                  [](Fixture& f) { TextureStage(f, D3DTA_TFACTOR); }),
         StageRow("ColorOp", D3DTSS_COLOROP, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0xFFFF0000, 0xFF406080,
                  [](Fixture& f) {
                      D(f)->SetTexture(0, f.red);
@@ -253,37 +252,37 @@ std::vector<StateRow> StateRows()
                      D(f)->SetTexture(0, f.red);
                      TextureStage(f, D3DTA_TEXTURE);
                  }),
-        StageRow("ColorArg2", D3DTSS_COLORARG2, D3DTA_TEXTURE, v::kTaTFactor, 0xFFFF0000, 0xFF00FF00,
+        StageRow("ColorArg2", D3DTSS_COLORARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFFFF0000, 0xFF00FF00,
                  [](Fixture& f) {
                      D(f)->SetTexture(0, f.red);
-                     Rs(f, v::kRsTextureFactor, 0xFF00FF00);
+                     Rs(f, D3DRS_TEXTUREFACTOR, 0xFF00FF00);
                      Tss(f, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
                  }),
         // The alpha ones write alpha into the back buffer; the probe sees it
         // through blending onto black: colour times alpha.
         StageRow("AlphaOp", D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0xFF404040, 0xFFC0C0C0,
                  [](Fixture& f) {
-                     Rs(f, v::kRsTextureFactor, 0x40FFFFFF);
+                     Rs(f, D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
                      Tss(f, D3DTSS_COLORARG1, D3DTA_TEXTURE);
                      D(f)->SetTexture(0, nullptr);
-                     Tss(f, D3DTSS_ALPHAARG1, v::kTaTFactor);
+                     Tss(f, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
                      Tss(f, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
                      Rs(f, D3DRS_ALPHABLENDENABLE, TRUE);
                      Rs(f, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
                      Rs(f, D3DRS_DESTBLEND, D3DBLEND_ZERO);
                  }),
-        StageRow("AlphaArg1", D3DTSS_ALPHAARG1, v::kTaTFactor, D3DTA_DIFFUSE, 0xFF404040, 0xFFC0C0C0,
+        StageRow("AlphaArg1", D3DTSS_ALPHAARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xFF404040, 0xFFC0C0C0,
                  [](Fixture& f) {
-                     Rs(f, v::kRsTextureFactor, 0x40FFFFFF);
+                     Rs(f, D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
                      Tss(f, D3DTSS_COLORARG1, D3DTA_TEXTURE);
                      D(f)->SetTexture(0, nullptr);
                      Rs(f, D3DRS_ALPHABLENDENABLE, TRUE);
                      Rs(f, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
                      Rs(f, D3DRS_DESTBLEND, D3DBLEND_ZERO);
                  }),
-        StageRow("AlphaArg2", D3DTSS_ALPHAARG2, v::kTaTFactor, D3DTA_DIFFUSE, 0xFF404040, 0xFFC0C0C0,
+        StageRow("AlphaArg2", D3DTSS_ALPHAARG2, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xFF404040, 0xFFC0C0C0,
                  [](Fixture& f) {
-                     Rs(f, v::kRsTextureFactor, 0x40FFFFFF);
+                     Rs(f, D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
                      Tss(f, D3DTSS_COLORARG1, D3DTA_TEXTURE);
                      D(f)->SetTexture(0, nullptr);
                      Tss(f, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
@@ -298,9 +297,9 @@ std::vector<StateRow> StateRows()
         // 14 texels on 8 pixels: at u 2.1875 point takes black, linear an eighth of white.
         SamplerRow("MinFilter", D3DSAMP_MINFILTER, D3DTEXF_POINT, D3DTEXF_LINEAR, 0xFF000000, 0xFF202020,
                    [](Fixture& f) { Textured(f, f.blackWhite, 0, 0.5f, 7, 0.5f); }),
-        SamplerRow("AddressU", v::kSampAddressU, v::kAddressWrap, v::kAddressClamp, 0xFFFFFFFF, 0xFF000000,
+        SamplerRow("AddressU", D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, 0xFFFFFFFF, 0xFF000000,
                    [](Fixture& f) { Textured(f, f.blackWhite, -1, 0.5f, 1, 0.5f); }),
-        SamplerRow("AddressV", v::kSampAddressV, v::kAddressWrap, v::kAddressClamp, 0xFFFFFFFF, 0xFF000000,
+        SamplerRow("AddressV", D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, 0xFFFFFFFF, 0xFF000000,
                    [](Fixture& f) { Textured(f, f.blackOverWhite, 0.5f, -1, 0.5f, 0); }),
         {"Texture", [](Fixture& f) { TextureStage(f, D3DTA_TEXTURE); }, [](Fixture& f, int draw) { D(f)->SetTexture(0, draw ? f.green : f.red); }, {}, 0xFFFFFFFF,
          {0xFFFF0000, 0xFF00FF00}},

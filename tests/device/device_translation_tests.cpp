@@ -5,7 +5,6 @@
 #include <functional>
 
 using namespace device_tests;
-namespace v = device_tests::values;
 
 namespace {
 
@@ -35,7 +34,7 @@ void Factor(DWORD blend, std::uint32_t src, std::uint32_t dst, double out[4])
         case D3DBLEND_INVDESTALPHA: f = 1 - ad; break;
         case D3DBLEND_DESTCOLOR: f = d; break;
         case D3DBLEND_INVDESTCOLOR: f = 1 - d; break;
-        case v::kBlendSrcAlphaSat: f = i == 0 ? 1 : std::min(as, 1 - ad); break;
+        case D3DBLEND_SRCALPHASAT: f = i == 0 ? 1 : std::min(as, 1 - ad); break;
         }
         out[i] = f;
     }
@@ -56,11 +55,11 @@ std::uint32_t Blended(DWORD source, DWORD destination, DWORD op, std::uint32_t s
         const double cd = Channel(dst, shifts[i]) / 255.0;
         double r = 0;
         switch (op) {
-        case v::kOpAdd: r = s + d; break;
-        case v::kOpSubtract: r = s - d; break;
-        case v::kOpRevSubtract: r = d - s; break;
-        case v::kOpMin: r = std::min(cs, cd); break;  // factors are not used
-        case v::kOpMax: r = std::max(cs, cd); break;
+        case D3DBLENDOP_ADD: r = s + d; break;
+        case D3DBLENDOP_SUBTRACT: r = s - d; break;
+        case D3DBLENDOP_REVSUBTRACT: r = d - s; break;
+        case D3DBLENDOP_MIN: r = std::min(cs, cd); break;  // factors are not used
+        case D3DBLENDOP_MAX: r = std::max(cs, cd); break;
         }
         out[i] = int(std::lround(std::clamp(r, 0.0, 1.0) * 255.0));
     }
@@ -96,33 +95,33 @@ TEST_P(BlendFormulaTest, MatchesTheDocumentedFormula)
 INSTANTIATE_TEST_SUITE_P(
     Factors, BlendFormulaTest,
     ::testing::Values(
-        BlendRow{"SourceZero", D3DBLEND_ZERO, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceOne", D3DBLEND_ONE, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceSrcColor", D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceInvSrcColor", D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceSrcAlpha", D3DBLEND_SRCALPHA, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceInvSrcAlpha", D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceDestAlpha", D3DBLEND_DESTALPHA, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceInvDestAlpha", D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceDestColor", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceInvDestColor", D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"SourceSrcAlphaSat", v::kBlendSrcAlphaSat, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"DestZero", D3DBLEND_ZERO, D3DBLEND_ZERO, v::kOpAdd},
-        BlendRow{"DestOne", D3DBLEND_ZERO, D3DBLEND_ONE, v::kOpAdd},
-        BlendRow{"DestSrcColor", D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, v::kOpAdd},
-        BlendRow{"DestInvSrcColor", D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, v::kOpAdd},
-        BlendRow{"DestSrcAlpha", D3DBLEND_ZERO, D3DBLEND_SRCALPHA, v::kOpAdd},
-        BlendRow{"DestInvSrcAlpha", D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, v::kOpAdd},
-        BlendRow{"DestDestAlpha", D3DBLEND_ZERO, D3DBLEND_DESTALPHA, v::kOpAdd},
-        BlendRow{"DestInvDestAlpha", D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, v::kOpAdd},
-        BlendRow{"DestDestColor", D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, v::kOpAdd},
-        BlendRow{"DestInvDestColor", D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, v::kOpAdd},
-        BlendRow{"OpAdd", D3DBLEND_ONE, D3DBLEND_ONE, v::kOpAdd},
-        BlendRow{"OpSubtract", D3DBLEND_ONE, D3DBLEND_ONE, v::kOpSubtract},
-        BlendRow{"OpRevSubtract", D3DBLEND_ONE, D3DBLEND_ONE, v::kOpRevSubtract},
-        BlendRow{"OpMin", D3DBLEND_ONE, D3DBLEND_ONE, v::kOpMin},
-        BlendRow{"OpMax", D3DBLEND_ONE, D3DBLEND_ONE, v::kOpMax},
-        BlendRow{"OpSubtractWithFactors", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR, v::kOpSubtract}),
+        BlendRow{"SourceZero", D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceOne", D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceSrcColor", D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceInvSrcColor", D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceSrcAlpha", D3DBLEND_SRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceInvSrcAlpha", D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceDestAlpha", D3DBLEND_DESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceInvDestAlpha", D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceDestColor", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceInvDestColor", D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"SourceSrcAlphaSat", D3DBLEND_SRCALPHASAT, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"DestZero", D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        BlendRow{"DestOne", D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD},
+        BlendRow{"DestSrcColor", D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD},
+        BlendRow{"DestInvSrcColor", D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD},
+        BlendRow{"DestSrcAlpha", D3DBLEND_ZERO, D3DBLEND_SRCALPHA, D3DBLENDOP_ADD},
+        BlendRow{"DestInvSrcAlpha", D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
+        BlendRow{"DestDestAlpha", D3DBLEND_ZERO, D3DBLEND_DESTALPHA, D3DBLENDOP_ADD},
+        BlendRow{"DestInvDestAlpha", D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, D3DBLENDOP_ADD},
+        BlendRow{"DestDestColor", D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, D3DBLENDOP_ADD},
+        BlendRow{"DestInvDestColor", D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_ADD},
+        BlendRow{"OpAdd", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD},
+        BlendRow{"OpSubtract", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_SUBTRACT},
+        BlendRow{"OpRevSubtract", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT},
+        BlendRow{"OpMin", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MIN},
+        BlendRow{"OpMax", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX},
+        BlendRow{"OpSubtractWithFactors", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_SUBTRACT}),
     RowName<BlendRow>);
 
 // ---------------------------------------------------------------- compare functions
@@ -253,12 +252,12 @@ TEST_F(LayerTest, AlphaTestComparesTheAlphaRoundedTo8Bits)
 int Address(int texel, int size, DWORD mode)
 {
     switch (mode) {
-    case v::kAddressMirror: {
+    case D3DTADDRESS_MIRROR: {
         const int period = texel >= 0 ? texel / size : (texel + 1) / size - 1;
         const int in = texel - period * size;
         return (period & 1) ? size - 1 - in : in;
     }
-    case v::kAddressClamp:
+    case D3DTADDRESS_CLAMP:
         return std::clamp(texel, 0, size - 1);
     default: {
         const int in = texel % size;
@@ -303,7 +302,7 @@ TEST_P(SamplingTest, PixelsFollowTheFilterAndAddressMode)
     device->SetTexture(0, texture);
     ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.magFilter), D3D_OK);
     ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, c.minFilter), D3D_OK);
-    ASSERT_EQ(device->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(v::kSampAddressU), c.addressU), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.addressU), D3D_OK);
     DrawScreen(Quad(0, 4, float(c.pixels), 1, 0xFFFFFFFF, c.u0, 0.5f, c.u1, 0.5f), D3DPT_TRIANGLELIST, 2);
     const auto pixels = Pixels();
     // Texels per pixel above 1 minifies.
@@ -319,15 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
     Filters, SamplingTest,
     ::testing::Values(
         // 16 pixels over 4 texels magnifies; 3 pixels over 4 texels minifies.
-        SamplingRow{"MagPoint", D3DTEXF_POINT, D3DTEXF_LINEAR, v::kAddressClamp, 16, 0, 1},
-        SamplingRow{"MagLinear", D3DTEXF_LINEAR, D3DTEXF_POINT, v::kAddressClamp, 16, 0, 1},
-        SamplingRow{"MinPoint", D3DTEXF_LINEAR, D3DTEXF_POINT, v::kAddressClamp, 3, 0, 0.95f},
-        SamplingRow{"MinLinear", D3DTEXF_POINT, D3DTEXF_LINEAR, v::kAddressClamp, 3, 0, 0.95f},
-        SamplingRow{"WrapPoint", D3DTEXF_POINT, D3DTEXF_POINT, v::kAddressWrap, 24, -1, 2},
-        SamplingRow{"MirrorPoint", D3DTEXF_POINT, D3DTEXF_POINT, v::kAddressMirror, 24, -1, 2},
-        SamplingRow{"ClampPoint", D3DTEXF_POINT, D3DTEXF_POINT, v::kAddressClamp, 24, -1, 2},
-        SamplingRow{"WrapLinearEdges", D3DTEXF_LINEAR, D3DTEXF_LINEAR, v::kAddressWrap, 16, 0, 1},
-        SamplingRow{"MirrorLinearEdges", D3DTEXF_LINEAR, D3DTEXF_LINEAR, v::kAddressMirror, 16, 0, 1}),
+        SamplingRow{"MagPoint", D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 16, 0, 1},
+        SamplingRow{"MagLinear", D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTADDRESS_CLAMP, 16, 0, 1},
+        SamplingRow{"MinPoint", D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTADDRESS_CLAMP, 3, 0, 0.95f},
+        SamplingRow{"MinLinear", D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, 3, 0, 0.95f},
+        SamplingRow{"WrapPoint", D3DTEXF_POINT, D3DTEXF_POINT, D3DTADDRESS_WRAP, 24, -1, 2},
+        SamplingRow{"MirrorPoint", D3DTEXF_POINT, D3DTEXF_POINT, D3DTADDRESS_MIRROR, 24, -1, 2},
+        SamplingRow{"ClampPoint", D3DTEXF_POINT, D3DTEXF_POINT, D3DTADDRESS_CLAMP, 24, -1, 2},
+        SamplingRow{"WrapLinearEdges", D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, 16, 0, 1},
+        SamplingRow{"MirrorLinearEdges", D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR, 16, 0, 1}),
     RowName<SamplingRow>);
 
 TEST_F(LayerTest, AddressVIsItsOwnState)
@@ -336,8 +335,8 @@ TEST_F(LayerTest, AddressVIsItsOwnState)
     IDirect3DTexture9* texture = MakeTexture(1, 4, 1, [&](UINT, UINT, UINT y) { return Argb(255, reds[y], 0, 0); });
     UseTextureOnly();
     device->SetTexture(0, texture);
-    device->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(v::kSampAddressU), v::kAddressWrap);
-    ASSERT_EQ(device->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(v::kSampAddressV), v::kAddressMirror),
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR),
               D3D_OK);
     // One column, 8 rows over v from 1 to 2: mirrored, the texels run backwards.
     DrawScreen(Quad(4, 0, 1, 8, 0xFFFFFFFF, 0.5f, 1, 0.5f, 2), D3DPT_TRIANGLELIST, 2);
@@ -498,16 +497,16 @@ Rgba Argument(DWORD arg)
     std::uint32_t source = kDiffuse;
     switch (arg & 0x0F) {
     case D3DTA_TEXTURE: source = kTexel; break;
-    case v::kTaTFactor: source = kTextureFactor; break;
+    case D3DTA_TFACTOR: source = kTextureFactor; break;
     default: break;  // diffuse and current
     }
     Rgba value = FromArgb(source);
-    if (arg & v::kTaComplement) {
+    if (arg & D3DTA_COMPLEMENT) {
         for (double& c : value.c) {
             c = 1 - c;
         }
     }
-    if (arg & v::kTaAlphaReplicate) {
+    if (arg & D3DTA_ALPHAREPLICATE) {
         for (double& c : value.c) {
             c = value.c[0];
         }
@@ -521,13 +520,13 @@ double Operate(DWORD op, double a, double b)
     case D3DTOP_SELECTARG1: return a;
     case D3DTOP_SELECTARG2: return b;
     case D3DTOP_MODULATE: return a * b;
-    case v::kTopModulate2x: return a * b * 2;
-    case v::kTopModulate4x: return a * b * 4;
-    case v::kTopAdd: return a + b;
-    case v::kTopAddSigned: return a + b - 0.5;
-    case v::kTopAddSigned2x: return (a + b - 0.5) * 2;
-    case v::kTopSubtract: return a - b;
-    case v::kTopAddSmooth: return a + b - a * b;
+    case D3DTOP_MODULATE2X: return a * b * 2;
+    case D3DTOP_MODULATE4X: return a * b * 4;
+    case D3DTOP_ADD: return a + b;
+    case D3DTOP_ADDSIGNED: return a + b - 0.5;
+    case D3DTOP_ADDSIGNED2X: return (a + b - 0.5) * 2;
+    case D3DTOP_SUBTRACT: return a - b;
+    case D3DTOP_ADDSMOOTH: return a + b - a * b;
     }
     return -1;
 }
@@ -545,7 +544,7 @@ TEST_P(StageTest, ResultFollowsTheOperationOfItsArguments)
 {
     const StageRow& c = GetParam();
     device->SetTexture(0, SolidTexture(kTexel));
-    device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(v::kRsTextureFactor), kTextureFactor);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, kTextureFactor);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colorArg1), D3D_OK);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2), D3D_OK);
@@ -569,7 +568,7 @@ TEST_P(StageTest, ResultFollowsTheOperationOfItsArguments)
 constexpr DWORD kTex = D3DTA_TEXTURE;
 constexpr DWORD kDif = D3DTA_DIFFUSE;
 constexpr DWORD kCur = D3DTA_CURRENT;
-constexpr DWORD kTf = v::kTaTFactor;
+constexpr DWORD kTf = D3DTA_TFACTOR;
 constexpr DWORD kSel1 = D3DTOP_SELECTARG1;
 
 // One row per operation (colour and alpha alike), then per argument and modifier.
@@ -578,13 +577,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StageRow{"SelectArg1", kSel1, kTex, kDif, kSel1, kTex, kDif},
                       StageRow{"SelectArg2", D3DTOP_SELECTARG2, kTex, kDif, D3DTOP_SELECTARG2, kTex, kDif},
                       StageRow{"Modulate", D3DTOP_MODULATE, kTex, kDif, D3DTOP_MODULATE, kTex, kDif},
-                      StageRow{"Modulate2x", v::kTopModulate2x, kTex, kDif, v::kTopModulate2x, kTex, kDif},
-                      StageRow{"Modulate4x", v::kTopModulate4x, kTex, kTf, v::kTopModulate4x, kTex, kTf},
-                      StageRow{"Add", v::kTopAdd, kTex, kTf, v::kTopAdd, kTex, kTf},
-                      StageRow{"AddSigned", v::kTopAddSigned, kTex, kDif, v::kTopAddSigned, kTex, kDif},
-                      StageRow{"AddSigned2x", v::kTopAddSigned2x, kTex, kTf, v::kTopAddSigned2x, kTex, kTf},
-                      StageRow{"Subtract", v::kTopSubtract, kTex, kTf, v::kTopSubtract, kDif, kTex},
-                      StageRow{"AddSmooth", v::kTopAddSmooth, kTex, kDif, v::kTopAddSmooth, kTex, kDif}),
+                      StageRow{"Modulate2x", D3DTOP_MODULATE2X, kTex, kDif, D3DTOP_MODULATE2X, kTex, kDif},
+                      StageRow{"Modulate4x", D3DTOP_MODULATE4X, kTex, kTf, D3DTOP_MODULATE4X, kTex, kTf},
+                      StageRow{"Add", D3DTOP_ADD, kTex, kTf, D3DTOP_ADD, kTex, kTf},
+                      StageRow{"AddSigned", D3DTOP_ADDSIGNED, kTex, kDif, D3DTOP_ADDSIGNED, kTex, kDif},
+                      StageRow{"AddSigned2x", D3DTOP_ADDSIGNED2X, kTex, kTf, D3DTOP_ADDSIGNED2X, kTex, kTf},
+                      StageRow{"Subtract", D3DTOP_SUBTRACT, kTex, kTf, D3DTOP_SUBTRACT, kDif, kTex},
+                      StageRow{"AddSmooth", D3DTOP_ADDSMOOTH, kTex, kDif, D3DTOP_ADDSMOOTH, kTex, kDif}),
     RowName<StageRow>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -593,12 +592,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StageRow{"Diffuse", kSel1, kDif, kTex, kSel1, kDif, kTex},
                       StageRow{"Current", kSel1, kCur, kTex, kSel1, kCur, kTex},
                       StageRow{"TextureFactor", kSel1, kTf, kTex, kSel1, kTf, kTex},
-                      StageRow{"Complement", kSel1, kTex | v::kTaComplement, kDif, kSel1,
-                               kDif | v::kTaComplement, kTex},
-                      StageRow{"AlphaReplicate", kSel1, kTf | v::kTaAlphaReplicate, kDif, kSel1,
-                               kTex | v::kTaAlphaReplicate, kDif},
-                      StageRow{"ComplementAndReplicate", kSel1, kDif | v::kTaComplement | v::kTaAlphaReplicate,
-                               kTex, kSel1, kTf | v::kTaComplement | v::kTaAlphaReplicate, kTex},
+                      StageRow{"Complement", kSel1, kTex | D3DTA_COMPLEMENT, kDif, kSel1,
+                               kDif | D3DTA_COMPLEMENT, kTex},
+                      StageRow{"AlphaReplicate", kSel1, kTf | D3DTA_ALPHAREPLICATE, kDif, kSel1,
+                               kTex | D3DTA_ALPHAREPLICATE, kDif},
+                      StageRow{"ComplementAndReplicate", kSel1, kDif | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE,
+                               kTex, kSel1, kTf | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, kTex},
                       StageRow{"SecondArguments", D3DTOP_SELECTARG2, kTex, kTf, D3DTOP_SELECTARG2, kTex, kTf}),
     RowName<StageRow>);
 
@@ -653,10 +652,10 @@ TEST_P(VertexFormatTest, ReadsEachPartAtItsOffset)
         } else {  // identity transforms: clip space over the 64 x 48 target
             data.insert(data.end(), {(x - 0.5f) / 32.0f - 1.0f, 1.0f - (y - 0.5f) / 24.0f, 0.5f});
         }
-        if (c.fvf & v::kFvfNormal) {
+        if (c.fvf & D3DFVF_NORMAL) {
             data.insert(data.end(), {0.25f, -1.0f, 7.0f});
         }
-        if (c.fvf & v::kFvfPSize) {
+        if (c.fvf & D3DFVF_PSIZE) {
             data.push_back(3.0f);
         }
         if (diffuse) {
@@ -664,7 +663,7 @@ TEST_P(VertexFormatTest, ReadsEachPartAtItsOffset)
             std::memcpy(&bits, &colour, 4);
             data.push_back(bits);
         }
-        if (c.fvf & v::kFvfSpecular) {
+        if (c.fvf & D3DFVF_SPECULAR) {
             const D3DCOLOR specular = 0xFF00FF00;  // not part of an unlit stage 0: only its bytes must be skipped
             float bits;
             std::memcpy(&bits, &specular, 4);
@@ -689,14 +688,14 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, VertexFormatTest,
     ::testing::Values(FormatRow{"XyzDiffuse", D3DFVF_XYZ | D3DFVF_DIFFUSE},
                       FormatRow{"XyzDiffuseTex1", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1},
-                      FormatRow{"XyzNormalDiffuseTex1", D3DFVF_XYZ | v::kFvfNormal | D3DFVF_DIFFUSE | D3DFVF_TEX1},
+                      FormatRow{"XyzNormalDiffuseTex1", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1},
                       FormatRow{"XyzrhwDiffuseTex1", D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1},
                       FormatRow{"XyzrhwDiffuse", D3DFVF_XYZRHW | D3DFVF_DIFFUSE},
                       FormatRow{"XyzrhwTex1", D3DFVF_XYZRHW | D3DFVF_TEX1},
-                      FormatRow{"XyzrhwPsizeDiffuseTex1", D3DFVF_XYZRHW | v::kFvfPSize | D3DFVF_DIFFUSE | D3DFVF_TEX1},
+                      FormatRow{"XyzrhwPsizeDiffuseTex1", D3DFVF_XYZRHW | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_TEX1},
                       FormatRow{"XyzrhwDiffuseSpecularTex1",
-                                D3DFVF_XYZRHW | D3DFVF_DIFFUSE | v::kFvfSpecular | D3DFVF_TEX1},
-                      FormatRow{"XyzrhwDiffuseTex2", D3DFVF_XYZRHW | D3DFVF_DIFFUSE | v::kFvfTex2}),
+                                D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1},
+                      FormatRow{"XyzrhwDiffuseTex2", D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2}),
     RowName<FormatRow>);
 
 // ---------------------------------------------------------------- texture formats
@@ -867,27 +866,27 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty viewport cannot hold a pixel of the target.
         RefusedRow{"ViewportNoWidth", std::bind(Viewport, _1, 0, 8)},
         RefusedRow{"ViewportNoHeight", std::bind(Viewport, _1, 8, 0)},
-        RefusedRow{"SourceBlendFactor", std::bind(RenderState, _1, D3DRS_SRCBLEND, v::kBlendFactor)},
-        RefusedRow{"DestBothSrcAlpha", std::bind(RenderState, _1, D3DRS_DESTBLEND, v::kBlendBothSrcAlpha)},
+        RefusedRow{"SourceBlendFactor", std::bind(RenderState, _1, D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR)},
+        RefusedRow{"DestBothSrcAlpha", std::bind(RenderState, _1, D3DRS_DESTBLEND, D3DBLEND_BOTHSRCALPHA)},
         RefusedRow{"BlendOpZero", std::bind(RenderState, _1, D3DRS_BLENDOP, 0)},
         RefusedRow{"BlendOpSix", std::bind(RenderState, _1, D3DRS_BLENDOP, 6)},
         RefusedRow{"FillModeZero", std::bind(RenderState, _1, D3DRS_FILLMODE, 0)},
         RefusedRow{"CullModeFour", std::bind(RenderState, _1, D3DRS_CULLMODE, 4)},
         RefusedRow{"ZFuncNine", std::bind(RenderState, _1, D3DRS_ZFUNC, 9)},
         RefusedRow{"ColorOpBlendDiffuseAlpha",
-                   std::bind(StageState, _1, 0, D3DTSS_COLOROP, v::kTopBlendDiffuseAlpha)},
+                   std::bind(StageState, _1, 0, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA)},
         RefusedRow{"ColorOpStageOne", std::bind(StageState, _1, 1, D3DTSS_COLOROP, D3DTOP_MODULATE)},
         RefusedRow{"AlphaOpStageOne", std::bind(StageState, _1, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1)},
         // Stage 0's colour runs on: its alpha cannot stop on its own (a
         // stage is disabled through its colour operation).
         RefusedRow{"AlphaOpDisabledStageZero", std::bind(StageState, _1, 0, D3DTSS_ALPHAOP, D3DTOP_DISABLE)},
-        RefusedRow{"ColorArgSpecular", std::bind(StageState, _1, 0, D3DTSS_COLORARG1, v::kTaSpecular)},
-        RefusedRow{"AlphaArgSpecular", std::bind(StageState, _1, 0, D3DTSS_ALPHAARG2, v::kTaSpecular)},
-        RefusedRow{"AddressBorder", std::bind(SamplerState, _1, v::kSampAddressU, v::kAddressBorder)},
-        RefusedRow{"AddressMirrorOnce", std::bind(SamplerState, _1, v::kSampAddressV, v::kAddressMirrorOnce)},
-        RefusedRow{"MagFilterAnisotropic", std::bind(SamplerState, _1, D3DSAMP_MAGFILTER, v::kTexfAnisotropic)},
+        RefusedRow{"ColorArgSpecular", std::bind(StageState, _1, 0, D3DTSS_COLORARG1, D3DTA_SPECULAR)},
+        RefusedRow{"AlphaArgSpecular", std::bind(StageState, _1, 0, D3DTSS_ALPHAARG2, D3DTA_SPECULAR)},
+        RefusedRow{"AddressBorder", std::bind(SamplerState, _1, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER)},
+        RefusedRow{"AddressMirrorOnce", std::bind(SamplerState, _1, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRRORONCE)},
+        RefusedRow{"MagFilterAnisotropic", std::bind(SamplerState, _1, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC)},
         RefusedRow{"MinFilterNone", std::bind(SamplerState, _1, D3DSAMP_MINFILTER, D3DTEXF_NONE)},
-        RefusedRow{"MipFilterAnisotropic", std::bind(SamplerState, _1, D3DSAMP_MIPFILTER, v::kTexfAnisotropic)}),
+        RefusedRow{"MipFilterAnisotropic", std::bind(SamplerState, _1, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC)}),
     RowName<RefusedRow>);
 
 }  // namespace

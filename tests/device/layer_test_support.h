@@ -14,22 +14,6 @@
 
 namespace device_tests {
 
-// Documented numbers of values d3d9_api.h does not name.
-namespace values {
-constexpr DWORD kBlendSrcAlphaSat = 11;
-constexpr DWORD kBlendBothSrcAlpha = 12;
-constexpr DWORD kBlendFactor = 14;
-constexpr DWORD kOpAdd = 1, kOpSubtract = 2, kOpRevSubtract = 3, kOpMin = 4, kOpMax = 5;
-constexpr DWORD kTopModulate2x = 5, kTopModulate4x = 6, kTopAdd = 7, kTopAddSigned = 8, kTopAddSigned2x = 9,
-                kTopSubtract = 10, kTopAddSmooth = 11, kTopBlendDiffuseAlpha = 12;
-constexpr DWORD kTaTFactor = 3, kTaSpecular = 4, kTaComplement = 0x10, kTaAlphaReplicate = 0x20;
-constexpr DWORD kRsTextureFactor = 60;
-constexpr DWORD kSampAddressU = 1, kSampAddressV = 2;
-constexpr DWORD kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3, kAddressBorder = 4, kAddressMirrorOnce = 5;
-constexpr DWORD kTexfAnisotropic = 3;
-constexpr DWORD kFvfNormal = 0x010, kFvfPSize = 0x020, kFvfSpecular = 0x080, kFvfTex2 = 0x200;
-}  // namespace values
-
 inline int Channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
 inline std::uint32_t Argb(int a, int r, int g, int b)

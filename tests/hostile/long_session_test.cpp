@@ -126,8 +126,8 @@ TEST_P(LongSessionTest, KeepsDrawingWithSaneNumbers)
     }
     int spriteDraws = 0, textDraws = 0;
     for (size_t i = logAtWrap; i < device->log.size(); ++i) {
-        if (device->log[i].rfind("DrawPrimitive(1,", 0) == 0) ++spriteDraws;
-        if (device->log[i].rfind("DrawPrimitive(4,", 0) == 0) ++textDraws;
+        if (device->log[i].rfind("DrawPrimitive(D3DPT_POINTLIST,", 0) == 0) ++spriteDraws;
+        if (device->log[i].rfind("DrawPrimitive(D3DPT_TRIANGLELIST,", 0) == 0) ++textDraws;
     }
     EXPECT_GT(spriteDraws, 100);
     EXPECT_GT(textDraws, 100);

@@ -186,7 +186,9 @@ TEST_F(Bomb, InitAddsParticleCountLiveParticlesThatStay)
     CBomb bomb(500, &origin, 0.9f);
     ASSERT_TRUE(bomb.Init(&device));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(device.log.front(), "CreateVertexBuffer(32768, 584, 66, 0)");
+    EXPECT_EQ(device.log.front(),
+              "CreateVertexBuffer(32768, D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS | D3DUSAGE_DYNAMIC, "
+              "D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT)");
     ASSERT_EQ(device.vertexBuffers.size(), 1u);
     ASSERT_EQ(device.textures.size(), 1u);
     EXPECT_EQ(bomb.vertexBuffer, device.vertexBuffers[0].get());

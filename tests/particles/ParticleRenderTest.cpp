@@ -22,7 +22,8 @@ protected:
     {
         system.device = &device;
         device.inScene = true;  // particles are drawn inside a frame's scene
-        ASSERT_EQ(device.CreateVertexBuffer(2048 * 16, 0x248, 0x42, D3DPOOL_DEFAULT, &system.vertexBuffer, nullptr),
+        ASSERT_EQ(device.CreateVertexBuffer(2048 * 16, D3DUSAGE_DYNAMIC | D3DUSAGE_POINTS | D3DUSAGE_WRITEONLY,
+                                            D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &system.vertexBuffer, nullptr),
                   S_OK);
         device.ClearLog();
     }
@@ -100,30 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParticleSegments,
     ::testing::Values(
         SegmentCase{"Fill500", 500, 0,
-                    {"vb1.Lock(0, 8192, 8192)", "vb1.Unlock()", "DrawPrimitive(1, 0, 500)"}, 512},
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 500)"},
+                    512},
         SegmentCase{"Exactly512", 512, 0,
-                    {"vb1.Lock(0, 8192, 8192)", "vb1.Unlock()", "DrawPrimitive(1, 0, 512)",
-                     "vb1.Lock(8192, 8192, 4096)", "vb1.Unlock()"},
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
+                     "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()"},
                     1024},
         SegmentCase{"Fill1300", 1300, 0,
-                    {"vb1.Lock(0, 8192, 8192)", "vb1.Unlock()", "DrawPrimitive(1, 0, 512)",
-                     "vb1.Lock(8192, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 512, 512)",
-                     "vb1.Lock(16384, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 1024, 276)"},
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
+                     "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 512, 512)",
+                     "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 276)"},
                     1536},
         SegmentCase{"Fill2100WrapsWithinCall", 2100, 0,
-                    {"vb1.Lock(0, 8192, 8192)", "vb1.Unlock()", "DrawPrimitive(1, 0, 512)",
-                     "vb1.Lock(8192, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 512, 512)",
-                     "vb1.Lock(16384, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 1024, 512)",
-                     "vb1.Lock(24576, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 1536, 512)",
-                     "vb1.Lock(0, 8192, 8192)", "vb1.Unlock()", "DrawPrimitive(1, 0, 52)"},
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
+                     "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 512, 512)",
+                     "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 512)",
+                     "vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1536, 512)",
+                     "vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 52)"},
                     512},
         SegmentCase{"Fill1024From1024", 1024, 1024,
-                    {"vb1.Lock(16384, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 1024, 512)",
-                     "vb1.Lock(24576, 8192, 4096)", "vb1.Unlock()", "DrawPrimitive(1, 1536, 512)",
-                     "vb1.Lock(0, 8192, 8192)", "vb1.Unlock()"},
+                    {"vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 512)",
+                     "vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1536, 512)",
+                     "vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()"},
                     512},
         SegmentCase{"StartAtCapacityWraps", 10, 2048,
-                    {"vb1.Lock(0, 8192, 8192)", "vb1.Unlock()", "DrawPrimitive(1, 0, 10)"}, 512}),
+                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 10)"},
+                    512}),
     [](const ::testing::TestParamInfo<SegmentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ParticleRender, FullCallSequence)
@@ -131,16 +134,29 @@ TEST_F(ParticleRender, FullCallSequence)
     Fill(3);
     ASSERT_TRUE(system.Render());
     const std::vector<std::string> expected = {
-        "SetRenderState(137, 0)",   "SetRenderState(156, 1)", "SetRenderState(157, 1)",
-        "SetRenderState(154, 1063675494)",  // 0.9f = 0x3F666666
-        "SetRenderState(155, 0)",   "SetRenderState(158, 0)", "SetRenderState(159, 0)",
-        "SetRenderState(160, 1065353216)",  // 1.0f = 0x3F800000
-        "SetTextureStageState(0, 5, 2)", "SetTextureStageState(0, 4, 2)",
-        "SetRenderState(27, 1)",    "SetRenderState(19, 5)",  "SetRenderState(20, 6)",
-        "SetTexture(0, null)",      "SetFVF(66)",             "SetStreamSource(0, vb1, 0, 16)",
-        "vb1.Lock(0, 8192, 8192)",  "vb1.Unlock()",           "DrawPrimitive(1, 0, 3)",
-        "SetRenderState(137, 1)",   "SetRenderState(156, 0)", "SetRenderState(157, 0)",
-        "SetRenderState(27, 0)",
+        "SetRenderState(D3DRS_LIGHTING, FALSE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSIZE, 0.9f)",
+        "SetRenderState(D3DRS_POINTSIZE_MIN, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_A, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_B, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_C, 1.0f)",
+        "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)",
+        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+        "SetTexture(0, null)",
+        "SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE)",
+        "SetStreamSource(0, vb1, 0, 16)",
+        "vb1.Lock(0, 8192, D3DLOCK_DISCARD)",
+        "vb1.Unlock()",
+        "DrawPrimitive(D3DPT_POINTLIST, 0, 3)",
+        "SetRenderState(D3DRS_LIGHTING, TRUE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, FALSE)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",
     };
     EXPECT_EQ(device.log, expected);
 }
@@ -157,10 +173,10 @@ TEST_F(ParticleRender, NoLiveParticleStillUsesASegment)
 {
     Fill(3, 1);  // every particle dead
     EXPECT_TRUE(system.Render());
-    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(0, 8192, 8192)", "vb1.Unlock()"}));
+    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()"}));
     EXPECT_EQ(system.segmentStart, 512u);
-    EXPECT_EQ(device.log.front(), "SetRenderState(137, 0)");
-    EXPECT_EQ(device.log.back(), "SetRenderState(27, 0)");
+    EXPECT_EQ(device.log.front(), "SetRenderState(D3DRS_LIGHTING, FALSE)");
+    EXPECT_EQ(device.log.back(), "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)");
 }
 
 TEST_F(ParticleRender, MixedListPacksLiveVerticesWithoutGaps)
@@ -203,9 +219,9 @@ TEST_F(ParticleRender, FiveCallsWalkTheRingAndWrap)
         UINT nextStart;
     };
     const Step steps[] = {
-        {"vb1.Lock(0, 8192, 8192)", 512},     {"vb1.Lock(8192, 8192, 4096)", 1024},
-        {"vb1.Lock(16384, 8192, 4096)", 1536}, {"vb1.Lock(24576, 8192, 4096)", 2048},
-        {"vb1.Lock(0, 8192, 8192)", 512},
+        {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", 512},     {"vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", 1024},
+        {"vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", 1536}, {"vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", 2048},
+        {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", 512},
     };
     UINT drawStart = 0;
     for (const Step& step : steps) {
@@ -227,11 +243,11 @@ TEST_F(ParticleRender, FailedLockDrawsNothingFromThatSegment)
     device.vertexBuffers[0]->lockFails = true;
     Fill(1300);
     EXPECT_TRUE(system.Render());
-    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(0, 8192, 8192)",
-                                                              "vb1.Lock(8192, 8192, 4096)",
-                                                              "vb1.Lock(16384, 8192, 4096)"}));
+    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(0, 8192, D3DLOCK_DISCARD)",
+                                                              "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)",
+                                                              "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)"}));
     EXPECT_EQ(system.segmentStart, 1536u);
-    EXPECT_EQ(device.log.back(), "SetRenderState(27, 0)");
+    EXPECT_EQ(device.log.back(), "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)");
     for (BYTE b : device.vertexBuffers[0]->bytes) ASSERT_EQ(b, 0);
 
     // The next frame draws again once the buffer can be locked.
@@ -239,8 +255,8 @@ TEST_F(ParticleRender, FailedLockDrawsNothingFromThatSegment)
     device.ClearLog();
     Fill(10);
     EXPECT_TRUE(system.Render());
-    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(24576, 8192, 4096)", "vb1.Unlock()",
-                                                              "DrawPrimitive(1, 1536, 10)"}));
+    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()",
+                                                              "DrawPrimitive(D3DPT_POINTLIST, 1536, 10)"}));
 }
 
 TEST_F(ParticleRender, BombAddsAdditiveBlendingWithoutDepthWrites)
@@ -251,13 +267,25 @@ TEST_F(ParticleRender, BombAddsAdditiveBlendingWithoutDepthWrites)
     bomb.AddParticle();
     ASSERT_TRUE(bomb.Render());
     const std::vector<std::string> expected = {
-        "SetRenderState(137, 0)",  "SetRenderState(156, 1)",         "SetRenderState(157, 1)",
-        "SetRenderState(154, 1063675494)", "SetRenderState(155, 0)", "SetRenderState(158, 0)",
-        "SetRenderState(159, 0)",  "SetRenderState(160, 1065353216)", "SetRenderState(27, 1)",
-        "SetRenderState(19, 5)",   "SetRenderState(20, 6)",          "SetRenderState(19, 2)",
-        "SetRenderState(20, 2)",   "SetRenderState(14, 0)",
-        "SetRenderState(137, 1)",  "SetRenderState(156, 0)",         "SetRenderState(157, 0)",
-        "SetRenderState(27, 0)",   "SetRenderState(14, 1)",
+        "SetRenderState(D3DRS_LIGHTING, FALSE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, TRUE)",
+        "SetRenderState(D3DRS_POINTSIZE, 0.9f)",
+        "SetRenderState(D3DRS_POINTSIZE_MIN, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_A, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_B, 0.0f)",
+        "SetRenderState(D3DRS_POINTSCALE_C, 1.0f)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)",
+        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+        "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE)",
+        "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE)",
+        "SetRenderState(D3DRS_ZWRITEENABLE, FALSE)",
+        "SetRenderState(D3DRS_LIGHTING, TRUE)",
+        "SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE)",
+        "SetRenderState(D3DRS_POINTSCALEENABLE, FALSE)",
+        "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",
+        "SetRenderState(D3DRS_ZWRITEENABLE, TRUE)",
     };
     EXPECT_EQ(device.Filter("SetRenderState"), expected);
     EXPECT_EQ(device.state.renderStates[D3DRS_SRCBLEND], static_cast<DWORD>(D3DBLEND_ONE));

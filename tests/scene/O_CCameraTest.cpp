@@ -206,7 +206,7 @@ TEST(CameraRender, FirstRenderSetsViewportThenViewFromBehindTheOrigin)
     EXPECT_TRUE(camera.Render());
     const std::vector<std::string> expected = {
         "SetViewport(0, 0, 800, 600, 0, 1)",
-        "SetTransform(2, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 30 1)",
+        "SetTransform(D3DTS_VIEW, 1 0 0 0 0 1 0 0 0 0 1 0 0 0 30 1)",
     };
     EXPECT_EQ(device.log, expected);
     EXPECT_EQ(device.refCount, 1u);  // borrowed, not referenced

@@ -126,7 +126,7 @@ TEST_F(AtlasTest, DoublesFrom128UntilTheGlyphsFit)
     EXPECT_EQ(font.atlasHeight, 1024u);
     EXPECT_EQ(font.sizeScale, 1.0f);
     EXPECT_EQ(fontHeights, std::vector<int>{-21});
-    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(1024, 1024, 1, 0, 26, 1)"});
+    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(1024, 1024, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
     EXPECT_EQ(font.device, &device);
 }
 
@@ -136,7 +136,7 @@ TEST_F(AtlasTest, SmallGlyphsGetThe128Minimum)
     CTextureFont font("Times New Roman", 16, 0);
     ASSERT_EQ(font.BuildAtlas(&device), S_OK);
     EXPECT_EQ(font.atlasWidth, 128u);
-    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(128, 128, 1, 0, 26, 1)"});
+    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(128, 128, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
 }
 
 TEST_F(AtlasTest, ShrinksToTheDevicesLargestTexture)
@@ -151,7 +151,7 @@ TEST_F(AtlasTest, ShrinksToTheDevicesLargestTexture)
     // 5 pixels; then x0.9 again: 19 dpi, 4 pixels, which fits.
     EXPECT_EQ(fontHeights, (std::vector<int>{-21, -5, -5, -4}));
     EXPECT_EQ(font.sizeScale, 0.25f * 0.9f * 0.9f);
-    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(256, 256, 1, 0, 26, 1)"});
+    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(256, 256, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
 }
 
 TEST_F(AtlasTest, ShrinkingStopsWhenTheFontVanishes)

@@ -46,9 +46,16 @@ protected:
 TEST_F(DrawStringTest, EmptyStringLocksUnlocksAndRestores)
 {
     EXPECT_EQ(font.DrawString(0, 0, 0xFFFFFFFF, "", 0), S_OK);
-    EXPECT_EQ(device.log, (std::vector<std::string>{"sb1.Capture()", "sb2.Apply()", "SetFVF(324)",
-                                                    "SetPixelShader(null)", "SetStreamSource(0, vb1, 0, 28)",
-                                                    "vb1.Lock(0, 0, 8192)", "vb1.Unlock()", "sb1.Apply()"}));
+    EXPECT_EQ(device.log, (std::vector<std::string>{
+                              "sb1.Capture()",
+                              "sb2.Apply()",
+                              "SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)",
+                              "SetPixelShader(null)",
+                              "SetStreamSource(0, vb1, 0, 28)",
+                              "vb1.Lock(0, 0, D3DLOCK_DISCARD)",
+                              "vb1.Unlock()",
+                              "sb1.Apply()",
+                          }));
 }
 
 struct BatchCase {
@@ -212,7 +219,7 @@ TEST_F(DrawStringTest, FilteredAffectsOnlyItsOwnCall)
 {
     ASSERT_EQ(font.DrawString(0, 0, 0xFFFFFFFF, "A", CTextureFont::DrawFiltered), S_OK);
     EXPECT_EQ(device.Filter("SetSamplerState"),
-              (std::vector<std::string>{"SetSamplerState(0, 6, 2)", "SetSamplerState(0, 5, 2)"}));
+              (std::vector<std::string>{"SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR)", "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR)"}));
     device.ClearLog();
     device.statesAtDraw.clear();
     ASSERT_EQ(font.DrawString(0, 0, 0xFFFFFFFF, "A", 0), S_OK);
@@ -246,18 +253,44 @@ TEST_F(DrawStringTest, FailedLockWritesAndDrawsNothing)
 
 std::vector<std::string> RecordedStates(bool blending, bool depthTest)
 {
-    std::vector<std::string> list = {"SetTexture(0, tex1)", depthTest ? "SetRenderState(7, 1)" : "SetRenderState(7, 0)",
-                                     blending ? "SetRenderState(27, 1)" : "SetRenderState(27, 0)"};
-    if (blending) list.insert(list.end(), {"SetRenderState(19, 5)", "SetRenderState(20, 6)"});
-    list.insert(list.end(),
-                {"SetRenderState(15, 1)", "SetRenderState(24, 8)", "SetRenderState(25, 7)", "SetRenderState(8, 3)",
-                 "SetRenderState(22, 3)", "SetRenderState(52, 0)", "SetRenderState(136, 1)",
-                 "SetRenderState(152, 0)", "SetRenderState(151, 0)", "SetRenderState(167, 0)",
-                 "SetRenderState(28, 0)", "SetRenderState(168, 15)", "SetTextureStageState(0, 1, 4)",
-                 "SetTextureStageState(0, 2, 2)", "SetTextureStageState(0, 3, 0)", "SetTextureStageState(0, 4, 4)",
-                 "SetTextureStageState(0, 5, 2)", "SetTextureStageState(0, 6, 0)", "SetTextureStageState(0, 11, 0)",
-                 "SetTextureStageState(0, 24, 0)", "SetTextureStageState(1, 1, 1)", "SetTextureStageState(1, 4, 1)",
-                 "SetSamplerState(0, 6, 1)", "SetSamplerState(0, 5, 1)", "SetSamplerState(0, 7, 0)"});
+    std::vector<std::string> list = {
+        "SetTexture(0, tex1)",
+        depthTest ? "SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE)" : "SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE)",
+        blending ? "SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)" : "SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE)",
+    };
+    if (blending) {
+        list.insert(list.end(), {
+            "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+            "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+        });
+    }
+    list.insert(list.end(), {
+        "SetRenderState(D3DRS_ALPHATESTENABLE, TRUE)",
+        "SetRenderState(D3DRS_ALPHAREF, 8)",
+        "SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL)",
+        "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)",
+        "SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW)",
+        "SetRenderState(D3DRS_STENCILENABLE, FALSE)",
+        "SetRenderState(D3DRS_CLIPPING, TRUE)",
+        "SetRenderState(D3DRS_CLIPPLANEENABLE, 0)",
+        "SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)",
+        "SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE)",
+        "SetRenderState(D3DRS_FOGENABLE, FALSE)",
+        "SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA)",
+        "SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)",
+        "SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)",
+        "SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)",
+        "SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE)",
+        "SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0)",
+        "SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)",
+        "SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)",
+        "SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)",
+        "SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT)",
+        "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT)",
+        "SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE)",
+    });
     return list;
 }
 
@@ -286,7 +319,7 @@ TEST_P(BatchResourcesTest, RecordsTheSameStateListTwice)
 
     const auto& log = device.log;
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "CreateVertexBuffer(9600, 520, 0, 0)");
+    EXPECT_EQ(log.front(), "CreateVertexBuffer(9600, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT)");
     const auto states = RecordedStates(GetParam().blending, GetParam().fontFlags & CTextureFont::FontDepthTest);
     std::vector<std::vector<std::string>> blocks;
     for (auto it = log.begin(); it != log.end(); ++it) {
@@ -308,7 +341,7 @@ TEST_P(BatchResourcesTest, RecordsTheSameStateListTwice)
     EXPECT_EQ(direct3d->Release(), 1u);
     if (GetParam().probe == BlendProbe::Works) {
         EXPECT_EQ(static_cast<FakeDirect3D*>(direct3d)->log,
-                  std::vector<std::string>{"CheckDeviceFormat(0, 1, 22, 524289, 1, 21)"});
+                  std::vector<std::string>{"CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8)"});
     }
 }
 
@@ -326,7 +359,7 @@ TEST_F(DrawStringTest, VertexBufferFailureRecordsNoStates)
     device.createVertexBufferResult = E_OUTOFMEMORY;
     device.ClearLog();
     EXPECT_EQ(other.CreateBatchResources(), E_OUTOFMEMORY);
-    EXPECT_EQ(device.log, std::vector<std::string>{"CreateVertexBuffer(9600, 520, 0, 0)"});
+    EXPECT_EQ(device.log, std::vector<std::string>{"CreateVertexBuffer(9600, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT)"});
     EXPECT_EQ(other.vertexBuffer, nullptr);
     EXPECT_EQ(other.callerStates, nullptr);
     EXPECT_EQ(other.textStates, nullptr);

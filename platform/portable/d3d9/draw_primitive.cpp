@@ -174,7 +174,7 @@ void Device::UploadUniforms(FixedFunctionProgram& p)
     glUniform3f(p.pointScale, BitsFloat(rs[D3DRS_POINTSCALE_A]), BitsFloat(rs[D3DRS_POINTSCALE_B]),
                 BitsFloat(rs[D3DRS_POINTSCALE_C]));
     glUniform1f(p.alphaReference, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-    const DWORD factor = rs[extra::kTextureFactor];
+    const DWORD factor = rs[D3DRS_TEXTUREFACTOR];
     glUniform4f(p.textureFactor, ((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
                 (factor & 0xFF) / 255.0f, ((factor >> 24) & 0xFF) / 255.0f);
     p.uniformVersion = uniformVersion_;

@@ -31,7 +31,7 @@ GLenum BlendFactor(DWORD blend)
         return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR:
         return GL_ONE_MINUS_DST_COLOR;
-    case 11:  // source alpha saturated
+    case D3DBLEND_SRCALPHASAT:
         return GL_SRC_ALPHA_SATURATE;
     default:  // refused by SetRenderState
         return GL_ONE;
@@ -41,13 +41,13 @@ GLenum BlendFactor(DWORD blend)
 GLenum BlendEquation(DWORD op)
 {
     switch (op) {
-    case 2:
+    case D3DBLENDOP_SUBTRACT:
         return GL_FUNC_SUBTRACT;
-    case 3:
+    case D3DBLENDOP_REVSUBTRACT:
         return GL_FUNC_REVERSE_SUBTRACT;
-    case 4:
+    case D3DBLENDOP_MIN:
         return GL_MIN;
-    case 5:
+    case D3DBLENDOP_MAX:
         return GL_MAX;
     default:
         return GL_FUNC_ADD;
@@ -79,9 +79,9 @@ GLenum CompareFunction(DWORD func)
 GLenum AddressMode(DWORD mode)
 {
     switch (mode) {
-    case 2:
+    case D3DTADDRESS_MIRROR:
         return GL_MIRRORED_REPEAT;
-    case 3:
+    case D3DTADDRESS_CLAMP:
         return GL_CLAMP_TO_EDGE;
     default:  // wrap; border and mirror once are refused by SetSamplerState
         return GL_REPEAT;
@@ -152,7 +152,8 @@ void Device::ApplyFixedState()
 
     const DWORD colourMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
     if (colourMask != a.colourMask) {
-        glColorMask((colourMask & 1) != 0, (colourMask & 2) != 0, (colourMask & 4) != 0, (colourMask & 8) != 0);
+        glColorMask((colourMask & D3DCOLORWRITEENABLE_RED) != 0, (colourMask & D3DCOLORWRITEENABLE_GREEN) != 0,
+                    (colourMask & D3DCOLORWRITEENABLE_BLUE) != 0, (colourMask & D3DCOLORWRITEENABLE_ALPHA) != 0);
         a.colourMask = colourMask;
     }
 
@@ -182,8 +183,8 @@ void Device::ApplySamplers()
         }
         glSamplerParameteri(samplers_[unit], GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
         glSamplerParameteri(samplers_[unit], GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(st[extra::kAddressU])));
-        glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(st[extra::kAddressV])));
+        glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSU])));
+        glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSV])));
     }
 }
 

@@ -26,11 +26,6 @@ constexpr int kAlphaOpShift = 36;
 constexpr int kAlphaArg1Shift = 44;
 constexpr int kAlphaArg2Shift = 52;
 
-constexpr DWORD kArgSelectMask = 0x0F;
-constexpr DWORD kArgComplement = 0x10;
-constexpr DWORD kArgAlphaReplicate = 0x20;
-constexpr DWORD kArgTextureFactor = 3;
-
 bool Bit(ShaderKey key, int bit) { return (key >> bit) & 1u; }
 DWORD Field(ShaderKey key, int shift, int width) { return DWORD((key >> shift) & ((1u << width) - 1)); }
 ShaderKey Put(DWORD value, int shift, int width) { return ShaderKey(value & ((1u << width) - 1)) << shift; }
@@ -40,11 +35,11 @@ ShaderKey Put(DWORD value, int shift, int width) { return ShaderKey(value & ((1u
 std::string ArgumentExpression(DWORD arg)
 {
     std::string value;
-    switch (arg & kArgSelectMask) {
+    switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_TEXTURE:
         value = "tex";
         break;
-    case kArgTextureFactor:
+    case D3DTA_TFACTOR:
         value = "u_textureFactor";
         break;
     case D3DTA_DIFFUSE:
@@ -55,10 +50,10 @@ std::string ArgumentExpression(DWORD arg)
         value = "vec4(0.0)";  // specular, temporary and constant are not fed
         break;
     }
-    if (arg & kArgComplement) {
+    if (arg & D3DTA_COMPLEMENT) {
         value = "(vec4(1.0) - " + value + ")";
     }
-    if (arg & kArgAlphaReplicate) {
+    if (arg & D3DTA_ALPHAREPLICATE) {
         value = "vec4(" + value + ".a)";
     }
     return value;
@@ -73,19 +68,19 @@ std::string OperationExpression(DWORD op, DWORD arg1, DWORD arg2)
         return a;
     case D3DTOP_SELECTARG2:
         return b;
-    case 5:  // modulate 2x
+    case D3DTOP_MODULATE2X:
         return "(" + a + " * " + b + " * 2.0)";
-    case 6:  // modulate 4x
+    case D3DTOP_MODULATE4X:
         return "(" + a + " * " + b + " * 4.0)";
-    case 7:  // add
+    case D3DTOP_ADD:
         return "(" + a + " + " + b + ")";
-    case 8:  // add signed
+    case D3DTOP_ADDSIGNED:
         return "(" + a + " + " + b + " - 0.5)";
-    case 9:  // add signed 2x
+    case D3DTOP_ADDSIGNED2X:
         return "((" + a + " + " + b + " - 0.5) * 2.0)";
-    case 10:  // subtract
+    case D3DTOP_SUBTRACT:
         return "(" + a + " - " + b + ")";
-    case 11:  // add smooth
+    case D3DTOP_ADDSMOOTH:
         return "(" + a + " + " + b + " - " + a + " * " + b + ")";
     default:  // modulate, and what this pipeline does not know
         return "(" + a + " * " + b + ")";

@@ -4,12 +4,8 @@ namespace platform::d3d9 {
 
 namespace {
 
+// The position bits without D3DFVF_XYZW, which is not drawn.
 constexpr DWORD kPositionMask = 0x00E;
-constexpr DWORD kNormal = 0x010;
-constexpr DWORD kPointSize = 0x020;
-constexpr DWORD kSpecular = 0x080;
-constexpr DWORD kTexCountShift = 8;
-constexpr DWORD kTexCountMask = 0xF00;
 
 const TextureFormat kTextureFormats[] = {
     {D3DFMT_A8R8G8B8, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false},
@@ -48,20 +44,20 @@ VertexLayout LayoutOf(DWORD fvf)
     default:
         return layout;  // blended positions are not drawn
     }
-    if (fvf & kNormal) {
+    if (fvf & D3DFVF_NORMAL) {
         offset += 12;
     }
-    if (fvf & kPointSize) {
+    if (fvf & D3DFVF_PSIZE) {
         offset += 4;
     }
     if (fvf & D3DFVF_DIFFUSE) {
         layout.diffuseOffset = static_cast<int>(offset);
         offset += 4;
     }
-    if (fvf & kSpecular) {
+    if (fvf & D3DFVF_SPECULAR) {
         offset += 4;
     }
-    const DWORD texCount = (fvf & kTexCountMask) >> kTexCountShift;
+    const DWORD texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     for (DWORD set = 0; set < texCount; ++set) {
         // Two bits per set from bit 16: 0 two floats, 1 three, 2 four, 3 one.
         static constexpr UINT kFloats[4] = {2, 3, 4, 1};

@@ -19,55 +19,6 @@ constexpr DWORD kStageStateCount = 33;
 constexpr DWORD kSamplerCount = 8;
 constexpr DWORD kSamplerStateCount = 14;
 
-// Render, stage and sampler states that are not in the declared enums but
-// have defaults the device keeps (and some the draw reads), by their
-// documented numbers.
-namespace extra {
-constexpr DWORD kShadeMode = 9;
-constexpr DWORD kLastPixel = 16;
-constexpr DWORD kFogEnd = 37;
-constexpr DWORD kFogDensity = 38;
-constexpr DWORD kStencilFail = 53;
-constexpr DWORD kStencilZFail = 54;
-constexpr DWORD kStencilPass = 55;
-constexpr DWORD kStencilFunc = 56;
-constexpr DWORD kStencilRef = 57;
-constexpr DWORD kStencilMask = 58;
-constexpr DWORD kStencilWriteMask = 59;
-constexpr DWORD kTextureFactor = 60;
-constexpr DWORD kColorVertex = 141;
-constexpr DWORD kLocalViewer = 142;
-constexpr DWORD kDiffuseMaterialSource = 145;
-constexpr DWORD kSpecularMaterialSource = 146;
-constexpr DWORD kMultisampleAntialias = 161;
-constexpr DWORD kMultisampleMask = 162;
-constexpr DWORD kPositionDegree = 172;
-constexpr DWORD kNormalDegree = 173;
-constexpr DWORD kMinTessellationLevel = 178;
-constexpr DWORD kMaxTessellationLevel = 179;
-constexpr DWORD kAdaptiveTessZ = 182;
-constexpr DWORD kCcwStencilFail = 186;
-constexpr DWORD kCcwStencilZFail = 187;
-constexpr DWORD kCcwStencilPass = 188;
-constexpr DWORD kCcwStencilFunc = 189;
-constexpr DWORD kColorWriteEnable1 = 190;
-constexpr DWORD kColorWriteEnable2 = 191;
-constexpr DWORD kColorWriteEnable3 = 192;
-constexpr DWORD kBlendFactor = 193;
-constexpr DWORD kSrcBlendAlpha = 207;
-constexpr DWORD kDestBlendAlpha = 208;
-constexpr DWORD kBlendOpAlpha = 209;
-
-constexpr DWORD kColorArg0 = 26;
-constexpr DWORD kAlphaArg0 = 27;
-constexpr DWORD kResultArg = 28;
-
-constexpr DWORD kAddressU = 1;
-constexpr DWORD kAddressV = 2;
-constexpr DWORD kAddressW = 3;
-constexpr DWORD kMaxAnisotropy = 10;
-}  // namespace extra
-
 inline DWORD FloatBits(float value)
 {
     DWORD bits;

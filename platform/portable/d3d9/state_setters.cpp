@@ -19,7 +19,7 @@ bool IsUniformRenderState(DWORD state)
     case D3DRS_POINTSCALE_B:
     case D3DRS_POINTSCALE_C:
     case D3DRS_ALPHAREF:
-    case extra::kTextureFactor:
+    case D3DRS_TEXTUREFACTOR:
         return true;
     default:
         return false;
@@ -38,9 +38,9 @@ bool DrawableRenderState(DWORD state, DWORD value)
     switch (state) {
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
-        return InRange(value, D3DBLEND_ZERO, 11);  // to source alpha saturated
+        return InRange(value, D3DBLEND_ZERO, D3DBLEND_SRCALPHASAT);
     case D3DRS_BLENDOP:
-        return InRange(value, 1, 5);  // add, subtract, reverse subtract, min, max
+        return InRange(value, D3DBLENDOP_ADD, D3DBLENDOP_MAX);
     case D3DRS_ZFUNC:
     case D3DRS_ALPHAFUNC:
         return InRange(value, D3DCMP_NEVER, D3DCMP_ALWAYS);
@@ -53,17 +53,17 @@ bool DrawableRenderState(DWORD state, DWORD value)
     }
 }
 
-bool DrawableArgument(DWORD arg) { return (arg & ~DWORD(0x30)) <= 3; }  // diffuse, current, texture, factor
+bool DrawableArgument(DWORD arg) { return (arg & ~DWORD(D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) <= D3DTA_TFACTOR; }
 
 bool DrawableStageState(DWORD stage, DWORD type, DWORD value)
 {
     switch (type) {
     case D3DTSS_COLOROP:
-        return stage == 0 ? InRange(value, D3DTOP_DISABLE, 11) : value == D3DTOP_DISABLE;  // to add smooth
+        return stage == 0 ? InRange(value, D3DTOP_DISABLE, D3DTOP_ADDSMOOTH) : value == D3DTOP_DISABLE;
     case D3DTSS_ALPHAOP:
         // Stage 0's alpha runs while its colour does (undefined otherwise);
         // the colour operation disables both.
-        return stage == 0 ? InRange(value, D3DTOP_SELECTARG1, 11) : value == D3DTOP_DISABLE;
+        return stage == 0 ? InRange(value, D3DTOP_SELECTARG1, D3DTOP_ADDSMOOTH) : value == D3DTOP_DISABLE;
     case D3DTSS_COLORARG1:
     case D3DTSS_COLORARG2:
     case D3DTSS_ALPHAARG1:
@@ -77,9 +77,9 @@ bool DrawableStageState(DWORD stage, DWORD type, DWORD value)
 bool DrawableSamplerState(DWORD type, DWORD value)
 {
     switch (type) {
-    case extra::kAddressU:
-    case extra::kAddressV:
-        return InRange(value, 1, 3);  // wrap, mirror, clamp
+    case D3DSAMP_ADDRESSU:
+    case D3DSAMP_ADDRESSV:
+        return InRange(value, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP);
     case D3DSAMP_MAGFILTER:
     case D3DSAMP_MINFILTER:
         return InRange(value, D3DTEXF_POINT, D3DTEXF_LINEAR);
