@@ -285,4 +285,38 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, ClearRectTest,
                                            ClearRow{"OutsideIt", {40, 30, 50, 40}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- presentation interval
+
+struct IntervalRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const IntervalRow& c) { return out << c.name; }
+    UINT interval;
+    int swapInterval;  // what the GL context is left with
+};
+
+class PresentationIntervalTest : public WindowTest, public ::testing::WithParamInterface<IntervalRow> {};
+
+// IMMEDIATE presents without waiting for the display's refresh; DEFAULT and
+// ONE wait for it. Rows of both answers: a device that sets nothing fails one.
+TEST_P(PresentationIntervalTest, SetsTheContextsSwapInterval)
+{
+    const IntervalRow& c = GetParam();
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    p.PresentationInterval = c.interval;
+    ASSERT_EQ(CreateDevice(p), D3D_OK);
+    ASSERT_EQ(SDL_GL_GetCurrentWindow(), platform::window::NativeWindow(window));
+    const int made = SDL_GL_GetSwapInterval();
+    // Some GLs (Xvfb's) refuse an interval: there the answer tells nothing.
+    if (SDL_GL_SetSwapInterval(c.swapInterval) != 0 || SDL_GL_GetSwapInterval() != c.swapInterval) {
+        GTEST_SKIP() << "this GL does not keep swap interval " << c.swapInterval;
+    }
+    EXPECT_EQ(made, c.swapInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, PresentationIntervalTest,
+                         ::testing::Values(IntervalRow{"Immediate", D3DPRESENT_INTERVAL_IMMEDIATE, 0},
+                                           IntervalRow{"One", D3DPRESENT_INTERVAL_ONE, 1},
+                                           IntervalRow{"Default", D3DPRESENT_INTERVAL_DEFAULT, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -201,4 +201,65 @@ TEST(CreateDeviceTest, WithoutAWindowFailsAndLeavesTheDeviceNull)
     direct3d->Release();
 }
 
+// ---------------------------------------------------------------- device types
+
+struct DeviceTypeRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const DeviceTypeRow& c) { return out << c.name; }
+    D3DDEVTYPE type;
+};
+
+class DeviceTypeTest : public WindowTest, public ::testing::WithParamInterface<DeviceTypeRow> {};
+
+// The layer offers each device type it creates everywhere it is asked about:
+// its capabilities, its formats and a device of it.
+TEST_P(DeviceTypeTest, CapsFormatsAndCreationAgree)
+{
+    const DeviceTypeRow& c = GetParam();
+    D3DCAPS9 caps{};
+    ASSERT_EQ(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, c.type, &caps), D3D_OK);
+    EXPECT_EQ(caps.DeviceType, c.type);
+    EXPECT_EQ(direct3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, c.type, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
+                                          D3DFMT_A8R8G8B8),
+              D3D_OK);
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, c.type, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                     &device),
+              D3D_OK);
+    ASSERT_NE(device, nullptr);
+    D3DCAPS9 deviceCaps{};
+    ASSERT_EQ(device->GetDeviceCaps(&deviceCaps), D3D_OK);
+    EXPECT_EQ(deviceCaps.DeviceType, c.type);
+    // Once a device has learnt the GL's limits, both sets of caps give them.
+    ASSERT_EQ(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, c.type, &caps), D3D_OK);
+    EXPECT_EQ(caps.MaxTextureWidth, deviceCaps.MaxTextureWidth);
+    EXPECT_EQ(caps.MaxPointSize, deviceCaps.MaxPointSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DeviceTypeTest,
+                         ::testing::Values(DeviceTypeRow{"Hal", D3DDEVTYPE_HAL}, DeviceTypeRow{"Ref", D3DDEVTYPE_REF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- an unknown windowed back buffer format
+
+// Windowed, D3DFMT_UNKNOWN takes the display mode's format: X8R8G8B8, whose
+// alpha the back buffer does not keep.
+TEST_F(WindowTest, UnknownWindowedBackBufferFormatIsTheDisplayModes)
+{
+    D3DPRESENT_PARAMETERS p = Parameters(window);
+    ASSERT_TRUE(p.Windowed);
+    p.BackBufferFormat = D3DFMT_UNKNOWN;
+    ASSERT_EQ(CreateDevice(p), D3D_OK);
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(device->GetDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(target->GetDesc(&desc), D3D_OK);
+    target->Release();
+    EXPECT_EQ(desc.Format, mode.Format);
+    EXPECT_EQ(p.BackBufferFormat, mode.Format);  // CreateDevice fills in what it chose
+}
+
 }  // namespace

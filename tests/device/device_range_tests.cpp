@@ -290,4 +290,69 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawRangeRow{"ZeroPrimitives", 0, 0, 0, kStride, 0, D3DERR_INVALIDCALL}),
     RowName<DrawRangeRow>);
 
+// ---------------------------------------------------------------- texture sizes
+
+struct TextureSizeRow {
+    const char* name;
+    friend std::ostream& operator<<(std::ostream& out, const TextureSizeRow& c) { return out << c.name; }
+    bool wide;   // the caps' maximum is the width (else the height); the other side is 2
+    UINT past;   // texels past the maximum
+    HRESULT expected;
+};
+
+class TextureSizeTest : public LayerTest, public ::testing::WithParamInterface<TextureSizeRow> {};
+
+// A texture as wide or tall as the device's caps allow is made, and its last
+// texel is where a draw finds it; one texel more is refused.
+TEST_P(TextureSizeTest, TakesTheCapsMaximumAndNoMore)
+{
+    const TextureSizeRow& c = GetParam();
+    D3DCAPS9 caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    const UINT longest = (c.wide ? caps.MaxTextureWidth : caps.MaxTextureHeight) + c.past;
+    ASSERT_GE(longest, 64u);
+    const UINT width = c.wide ? longest : 2;
+    const UINT height = c.wide ? 2 : longest;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              c.expected);
+    if (FAILED(c.expected)) {
+        EXPECT_EQ(texture, nullptr);
+        return;
+    }
+    ASSERT_NE(texture, nullptr);
+    resources.push_back(texture);
+    // Black but for the last column (wide) or row (tall), which is white.
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < height; ++y) {
+        for (UINT x = 0; x < width; ++x) {
+            const bool last = c.wide ? x == width - 1 : y == height - 1;
+            const std::uint32_t argb = last ? 0xFFFFFFFFu : 0xFF000000u;
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch + 4 * x, &argb, 4);
+        }
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    const float edge = float(longest - 1) / float(longest);
+    UseTextureOnly();
+    device->SetTexture(0, texture);
+    // The last texel across a 4 x 4 quad, the first across another.
+    const auto last = c.wide ? Quad(8, 8, 4, 4, 0xFFFFFFFF, edge, 0, 1, 1) : Quad(8, 8, 4, 4, 0xFFFFFFFF, 0, edge, 1, 1);
+    const float first = 1.0f / float(longest);
+    const auto start = c.wide ? Quad(20, 8, 4, 4, 0xFFFFFFFF, 0, 0, first, 1)
+                              : Quad(20, 8, 4, 4, 0xFFFFFFFF, 0, 0, 1, first);
+    DrawScreen(last, D3DPT_TRIANGLELIST, 2);
+    DrawScreen(start, D3DPT_TRIANGLELIST, 2);
+    const auto pixels = Pixels();
+    EXPECT_EQ(Pixel(pixels, 10, 10), 0xFFFFFFFFu) << "the last texel";
+    EXPECT_EQ(Pixel(pixels, 22, 10), 0xFF000000u) << "the first texel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextureSizeTest,
+                         ::testing::Values(TextureSizeRow{"AsWideAsTheCaps", true, 0, D3D_OK},
+                                           TextureSizeRow{"AsTallAsTheCaps", false, 0, D3D_OK},
+                                           TextureSizeRow{"OnePastTheWidth", true, 1, D3DERR_INVALIDCALL},
+                                           TextureSizeRow{"OnePastTheHeight", false, 1, D3DERR_INVALIDCALL}),
+                         RowName<TextureSizeRow>);
+
 }  // namespace
