@@ -1,7 +1,7 @@
 // End-to-end checks of the web build in headless Chromium, one case a run:
 //   node page_e2e.js CASE BUILD_DIR
 // or in Firefox ESR, which draws WebGL only with an X display:
-//   BROWSER=firefox tools/with_xvfb.sh node page_e2e.js CASE BUILD_DIR
+//   BROWSER=firefox tools/lib/with_xvfb.sh node page_e2e.js CASE BUILD_DIR
 // scene    sprites in all four quarters, the rate text drawn and changing, the
 //          world turning
 // camera   holding S flies away from the scene and W back toward it: the
