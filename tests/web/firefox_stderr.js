@@ -5,7 +5,7 @@
 //   node firefox_stderr.js       (under an X display: tools/lib/with_xvfb.sh)
 'use strict';
 const path = require('path');
-const { serve, launch, openPage, waitFor } = require(path.join(__dirname, '..', '..', 'tools', 'web', 'browser.js'));
+const { serve, launch, openPage, waitFor } = require(path.join(__dirname, '..', '..', 'tools', 'lib', 'web', 'browser.js'));
 
 async function main() {
   const { server, port } = await serve(path.join(__dirname, 'fixtures'));

@@ -72,7 +72,7 @@
 //          Start ends the program with code 0
 'use strict';
 const path = require('path');
-const tools = path.join(__dirname, '..', '..', 'tools', 'web');
+const tools = path.join(__dirname, '..', '..', 'tools', 'lib', 'web');
 const { serve, launch, openPage, pictureBox, waitFor } = require(path.join(tools, 'browser.js'));
 const { decodePng } = require(path.join(tools, 'png.js'));
 
