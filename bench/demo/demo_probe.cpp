@@ -55,7 +55,7 @@ struct Probe {
     bool looping = false;        // the loop has taken its first reading
     Clock::time_point loopEntered{};
     DWORD last = 0;              // the reading of the last frame, as the loop keeps it
-    bool inFrame = false;        // a reading started a frame that no reading has ended yet
+    bool inFrame = false;        // a reading started a frame whose Present has not returned yet
     Clock::time_point frameStarted{};
 
     std::vector<double> counterWindows;  // the counter's own frames per second, one per window
@@ -246,12 +246,16 @@ int main(int argc, char** argv)
     p.game = &game;
     game.Run(nullptr, 800, 600, true);
 
-    if (!p.looping || p.frames == 0) {
-        std::printf("error=the shell ended before its first frame (InitD3D or Setup failed)\n");
+    if (!p.looping) {
+        std::printf("error=the shell never reached its message loop (InitD3D or Setup failed)\n");
         return 1;
     }
     if (!p.hooked) {
         std::printf("error=could not see the device's Present\n");
+        return 1;
+    }
+    if (p.frames == 0) {
+        std::printf("error=the loop ended before its first frame\n");
         return 1;
     }
     if (!p.quitting) {
