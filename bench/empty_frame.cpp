@@ -3,7 +3,7 @@
 // clearing and swapping a window of the same size, in the same process.
 // Both windows stay open, side by side, for the whole run so that neither
 // benchmark pays for the other's set-up or teardown; give the X server a
-// screen at least 1640 x 600 (tools/bench_empty_frame.sh does).
+// screen at least 1640 x 600 (tools/bench.sh empty_frame does).
 // Times are wall-clock: llvmpipe rasterises on threads of its own.
 #include "app/CVarnel.h"
 

@@ -1,6 +1,6 @@
 # WebAssembly + WebGL2 through Debian's Emscripten:
-#   cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake
-# (or `cmake --preset web`). Builds build-web/index.html, Direct3D9App.js and
+#   cmake --preset web     (CMakePresets.json: build-web/, Ninja, Release)
+# Builds build-web/index.html, Direct3D9App.js and
 # Direct3D9App.wasm with Resource/particle.bmp preloaded.
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 

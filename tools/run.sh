@@ -10,11 +10,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
 if [[ "${1:-}" == web ]]; then
-  exec "$root/tools/run_web.sh"
+  exec "$root/tools/lib/run_web.sh"
 fi
 
-"$root/tools/deps.sh" run
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+"$root/tools/lib/deps.sh" run
+cmake -S "$root" --preset run >/dev/null
 cmake --build "$build" --target Direct3D9App counter_glyphs
 
 if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1 || [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
@@ -23,4 +23,4 @@ if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1 || [[ -
 fi
 
 echo "No display found: running the demo under Xvfb."
-exec "$root/tools/with_xvfb.sh" "$root/tools/headless_demo.sh" "$build" "${DEMO_SECONDS:-5}"
+exec "$root/tools/lib/with_xvfb.sh" "$root/tools/lib/headless_demo.sh" "$build" "${DEMO_SECONDS:-5}"

@@ -10,21 +10,19 @@ cd "$root"
 
 # Before anything is installed: does this machine run 32-bit programs? The
 # i686 package runs under Wine's 32-bit side only where it does.
-if i386_missing=$(tools/runs_i386.sh); then runs_i386=1; else runs_i386=0; fi
+if i386_missing=$(tools/lib/runs_i386.sh); then runs_i386=1; else runs_i386=0; fi
 
-tools/deps.sh test
+tools/lib/deps.sh test
 
 # The Windows builds first, so the Linux tests can compare the frames their
 # captures draw under Wine with the native one.
 echo "== Windows build, x86_64 (run under Wine)"
-cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-win64 -j2
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j2
 
 echo "== Windows build (mingw-w64, i686)"
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-windows -j2
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j2
 rm -rf build-windows/package
 cmake --install build-windows --prefix build-windows/package/Direct3D9App >/dev/null
 # Checked statically here; it runs under Wine below where the machine runs
@@ -38,7 +36,7 @@ grep -qE '^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)' <<<"$headers" ||
 echo "Direct3D9App.exe: PE32 (i386), Windows GUI subsystem"
 # Both builds, and their captures, import only what every Windows from 7 on
 # ships: the zip needs nothing installed.
-tools/windows_imports.sh "$exe" build-win64/Direct3D9App.exe build-windows/tools/capture/frame_capture.exe \
+tools/lib/windows_imports.sh "$exe" build-win64/Direct3D9App.exe build-windows/tools/capture/frame_capture.exe \
   build-win64/tools/capture/frame_capture.exe
 test -f build-windows/package/Direct3D9App/Resource/particle.bmp
 # The frame capture builds for 32-bit Windows too, against the same d3d9.
@@ -51,19 +49,19 @@ grep -qi 'DLL Name: d3d9.dll' <<<"$capture_imports" ||
 echo "Windows package: build-windows/Direct3D9App-win32.zip"
 
 echo "== DXVK's Direct3D 9 (Debian 13's dxvk-wine64, unpacked into build-test/dxvk, not installed)"
-dxvk=$(tools/fetch_dxvk.sh build-test/dxvk)
+dxvk=$(tools/lib/fetch_dxvk.sh build-test/dxvk)
 echo "$dxvk"
 i686_capture=""
 [[ $runs_i386 -eq 1 ]] && i686_capture=$root/build-windows/tools/capture/frame_capture.exe
 
 echo "== Linux build and tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake --preset test \
   -DD3D9APP_WINDOWS_CAPTURE="$root/build-win64/tools/capture/frame_capture.exe" \
   -DD3D9APP_DXVK_D3D9="$dxvk" -DD3D9APP_WINDOWS_CAPTURE_I686="$i686_capture" \
   -DD3D9APP_WINDOWS_CAPTURE_SYSTEM_D3DX="$root/build-win64/tools/capture/frame_capture_system_d3dx.exe" \
   -DD3D9APP_WINDOWS_TEXTURE_DUMPS="$root/build-win64/tools/capture/texture_dump.exe;$root/build-win64/tools/capture/texture_dump_system_d3dx.exe" \
   >/dev/null
-cmake --build build-test -j2
+cmake --build --preset test -j2
 ctest --test-dir build-test --output-on-failure -j2
 
 echo "== Windows builds under Wine"
@@ -85,20 +83,20 @@ step() {
   "$@"
   echo "-- $name: $((SECONDS - started)) s"
 }
-step "Sanitizers: every test and a 20-second demo run under ASan and UBSan" tools/sanitize.sh
-step "Fuzzing: 60 seconds per target" tools/fuzz.sh 60
+step "Sanitizers: every test and a 20-second demo run under ASan and UBSan" tools/lib/sanitize.sh
+step "Fuzzing: 60 seconds per target" tools/lib/fuzz.sh 60
 step "Soak: 30 seconds of the demo, resident memory may not grow by more than 4 MiB after 10 s" \
-  tools/soak.sh build-test/Direct3D9App 30 4096
+  tools/lib/soak.sh build-test/Direct3D9App 30 4096
 
 echo "== Web build (Emscripten) and its page in headless Chromium and Firefox ESR"
-tools/web/install.sh
-cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DD3D9APP_CAPTURE=ON >/dev/null  # ON also where an older build directory has it off
-cmake --build build-web -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs \
+tools/lib/web/install.sh
+# web-test: the capture ON also where an older build directory has it off.
+cmake --preset web-test >/dev/null
+cmake --build --preset web-test -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs \
   web_device_tests
 ctest --test-dir build-web --output-on-failure
 # Against the native frame and DXVK's (which the capture tests above drew).
 dxvk_frame=build-test/tests/capture/dxvk-match/dxvk-1.bmp
-BROWSER=chromium tools/web/compare_frames.sh build-test build-web build-web/frame-comparison "$dxvk_frame"
-BROWSER=firefox tools/web/compare_frames.sh build-test build-web build-web/frame-comparison "$dxvk_frame"
+BROWSER=chromium tools/lib/web/compare_frames.sh build-test build-web build-web/frame-comparison "$dxvk_frame"
+BROWSER=firefox tools/lib/web/compare_frames.sh build-test build-web build-web/frame-comparison "$dxvk_frame"
 echo "Every test passed ($((SECONDS / 60)) min)."

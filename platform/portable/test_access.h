@@ -39,6 +39,9 @@ void ResetWindowSystem();
 
 // Direct3DCreate9
 void SetDirect3DCreate9(std::function<IDirect3D9*(UINT sdkVersion)> create);
+// Called as every Present of a device of this layer returns, with what it
+// returns: where a frame ends, for timing the program's own loop.
+void SetPresentHook(std::function<void(IDirect3DDevice9* device, HRESULT result)> hook);
 
 // --- GDI room (platform/portable/gdi) ---
 

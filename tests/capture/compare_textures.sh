@@ -41,7 +41,7 @@ header += struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(rows), 28
 open(sys.argv[1], 'wb').write(header + rows)
 PY
 images=(Resource/particle.bmp odd.bmp)
-(cd "$work" && "$source_dir/tools/with_xvfb.sh" bash -c \
+(cd "$work" && "$source_dir/tools/lib/with_xvfb.sh" bash -c \
   'wine ours.exe ours.txt "$@" && wine system.exe system.txt "$@"; status=$?; wineserver -w; exit $status' \
   - "${images[@]}") 2>"$work/stderr" || { tail -n 20 "$work/stderr"; fail "a texture dump under Wine failed"; }
 

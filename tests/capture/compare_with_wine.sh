@@ -32,7 +32,7 @@ else
   other_capture=${9:-}
 fi
 export WINEDEBUG=-all
-with_xvfb=$source_dir/tools/with_xvfb.sh
+with_xvfb=$source_dir/tools/lib/with_xvfb.sh
 compare=$source_dir/tools/capture/compare_images.py
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -62,7 +62,7 @@ fi
 
 [[ -x $native ]] || fail "no native capture program at $native"
 [[ -f $win64 ]] || fail "no x86_64 Windows capture program at $win64: build it first (tools/test.sh builds build-win64)"
-[[ -f $dxvk ]] || fail "no DXVK d3d9.dll at $dxvk (tools/fetch_dxvk.sh fetches it)"
+[[ -f $dxvk ]] || fail "no DXVK d3d9.dll at $dxvk (tools/lib/fetch_dxvk.sh fetches it)"
 [[ -d $WINEPREFIX ]] || fail "no Wine prefix at $WINEPREFIX (the capture_wine_prefix test makes it)"
 case $reference in
 dxvk | wined3d) ;;

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# The counter read back by tools/read_counter.sh from frames whose counter is
+# The counter read back by tools/lib/read_counter.sh from frames whose counter is
 # known: the frame capture with a fixed step of 1/N s shows N.000. Some
 # frames have bright sprites behind the text. Then pictures with no counter,
 # or not quite the counter, which must be refused, not read.
 #   counter_test.sh native SOURCE_DIR OUT_DIR FRAME_CAPTURE COUNTER_GLYPHS
-#       (needs an X server: run it under tools/with_xvfb.sh)
+#       (needs an X server: run it under tools/lib/with_xvfb.sh)
 #   counter_test.sh web SOURCE_DIR OUT_DIR WEB_BUILD_DIR
 set -uo pipefail
 mode=$1
 source_dir=$(readlink -f "$2")
 out=$3
-read_counter="$source_dir/tools/read_counter.sh"
+read_counter="$source_dir/tools/lib/read_counter.sh"
 failures=0
 
 rm -rf "$out"
@@ -54,8 +54,8 @@ native)
 web)
   build=$(readlink -f "$4")
   cases=("${web_cases[@]}")
-  make_table() { node "$source_dir/tools/web/counter_glyphs.js" "$build" "$out/glyphs.txt"; }
-  capture_frame() { node "$source_dir/tools/web/capture_page.js" "$build" "$1" "$2" "$3" "$4" >/dev/null; }
+  make_table() { node "$source_dir/tools/lib/web/counter_glyphs.js" "$build" "$out/glyphs.txt"; }
+  capture_frame() { node "$source_dir/tools/lib/web/capture_page.js" "$build" "$1" "$2" "$3" "$4" >/dev/null; }
   ;;
 *)
   echo "usage: counter_test.sh native|web SOURCE_DIR OUT_DIR ..." >&2

@@ -62,15 +62,15 @@ close_run() {
     [[ $state == T ]] || fail "the program never reached $2 (state '$state'); stderr: $(cat "$out/stderr")"
     window=$(xdotool search --name '^Direct3D9App$' | head -n 1)
     [[ -n "$window" ]] || fail "no window named Direct3D9App at $2"
-    /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request $what"
+    /usr/bin/python3 "$tools/lib/x11_close.py" "$window" || fail "could not send the close request $what"
     kill -CONT "$pid"
   else
     what="$1 s after the window was made"
     (cd "$workdir" && exec "$program") 2>"$out/stderr" &
     pid=$!
-    window=$(/usr/bin/python3 "$tools/x11_wait_window.py" Direct3D9App 30) || fail "no window named Direct3D9App appeared"
+    window=$(/usr/bin/python3 "$tools/lib/x11_wait_window.py" Direct3D9App 30) || fail "no window named Direct3D9App appeared"
     sleep "$1"
-    /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request $what"
+    /usr/bin/python3 "$tools/lib/x11_close.py" "$window" || fail "could not send the close request $what"
   fi
   running_after="after a close request $what"
   wait_exit
@@ -216,14 +216,14 @@ inside_xvfb() {
     }
     wait_for_picture 10 "$out/escape.png" mostly_dark ||
       { mostly_dark "$out/escape.png"; fail "the picture is not mostly black (dark share $dark)"; }
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
     ;;
   close)
     start_demo
     sleep 0.5
-    /usr/bin/python3 "$tools/x11_close.py" "$window" || fail "could not send the close request"
+    /usr/bin/python3 "$tools/lib/x11_close.py" "$window" || fail "could not send the close request"
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
@@ -270,7 +270,7 @@ inside_xvfb() {
     hold s "n < $start / 1.7" "$out/back.png"
     back=$(brightness "$out/back.png")
     hold w "n > 1.7 * $back" "$out/forward.png"
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     forward=$(brightness "$out/forward.png")
     echo "mean brightness at the start: $start, after S: $back, then after W: $forward"
@@ -341,7 +341,7 @@ inside_xvfb() {
       ((SECONDS - started < 10)) || break
       sleep 0.2
     done
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     check_scene_picture "$out/scene.png"
@@ -372,7 +372,7 @@ inside_xvfb() {
       echo "$line" >>"$out/samples"
       sleep 1
     done
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     # wall (ns), clock (ms), angle (rad), last (ms) a line. Over the whole
@@ -433,7 +433,7 @@ inside_xvfb() {
     wait_until 30 outer_is 800x600+0+0 || fail "restored at another size: $(sizes)"
     wait_until 60 scene_in_client || fail "no scene in the client area after restoring"
     echo "minimised and restored, the scene drawn again: $(sizes)"
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
@@ -476,7 +476,7 @@ inside_xvfb() {
       fail "the back buffer is not scaled into the client area: $(sizes)"
     fi
     echo "the four quarters meet at the middle of the ${client_w}x${client_h} client area"
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
@@ -494,7 +494,7 @@ inside_xvfb() {
       fail "the window stayed maximised: $(sizes)"
     wait_until 30 outer_is 800x600+0+0 || fail "the window did not go back to its size: $(sizes)"
     echo "back to its size: $(sizes)"
-    "$tools/x11_key.sh" "$window" Escape
+    "$tools/lib/x11_key.sh" "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
@@ -520,7 +520,7 @@ inside_xvfb() {
       start_openbox "$config"
       start_demo
       wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
-      "$tools/x11_key.sh" "$window" alt+F4
+      "$tools/lib/x11_key.sh" "$window" alt+F4
       running_after="after Alt+F4 (openbox settings: ${config:-its own})"
       wait_exit
       [[ $status -eq 0 ]] || fail "exit code $status $running_after; stderr: $(cat "$out/stderr")"
@@ -532,7 +532,7 @@ inside_xvfb() {
     # No window manager: nothing but the window itself answers Alt+F4.
     ! wm_running || fail "a window manager is running"
     start_demo
-    "$tools/x11_key.sh" "$window" alt+F4
+    "$tools/lib/x11_key.sh" "$window" alt+F4
     running_after="after Alt+F4 with no window manager"
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status $running_after; stderr: $(cat "$out/stderr")"
@@ -596,6 +596,6 @@ if [[ "$case_name" == display_lost ]]; then
 fi
 
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
-  exec env E2E_INSIDE_XVFB=1 "$tools/with_xvfb.sh" "$0" "$@"
+  exec env E2E_INSIDE_XVFB=1 "$tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 inside_xvfb

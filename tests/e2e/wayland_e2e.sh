@@ -16,7 +16,7 @@ keep_shot=${4:-}
 source "$(dirname "$0")/picture.sh"
 
 if [[ -z "${WAYLAND_E2E_INSIDE_XVFB:-}" ]]; then
-  exec env WAYLAND_E2E_INSIDE_XVFB=1 "$tools/with_xvfb.sh" "$0" "$@"
+  exec env WAYLAND_E2E_INSIDE_XVFB=1 "$tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
@@ -187,7 +187,7 @@ scene)
   check_scene_picture "$out/client.png"
   check_title_bar
   [[ -n "$keep_shot" ]] && cp "$out/screen.png" "$keep_shot" && echo "screenshot: $keep_shot"
-  "$tools/x11_key.sh" "$weston_window" Escape || fail "could not type Escape on weston's window"
+  "$tools/lib/x11_key.sh" "$weston_window" Escape || fail "could not type Escape on weston's window"
   wait_exit "after Escape"
   [[ $status -eq 0 ]] || fail "exit code $status after Escape; stderr: $(cat "$out/stderr")"
   ;;
@@ -205,7 +205,7 @@ boxes)
     want=$(for ((j = 0; j <= i; j++)); do echo "${expected[j]/|/: }"; done)
     [[ "$seen" == "$want" ]] || fail "with box $((i + 1)) up the boxes so far were: [$seen]"
     echo "box $((i + 1)) up: $caption: $text"
-    "$tools/x11_key.sh" "$weston_window" Return || fail "could not type Return on weston's window"
+    "$tools/lib/x11_key.sh" "$weston_window" Return || fail "could not type Return on weston's window"
     for _ in $(seq 100); do
       kill -0 "$box" 2>/dev/null || break
       sleep 0.1

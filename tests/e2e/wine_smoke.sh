@@ -28,7 +28,7 @@ if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   # No D3DX: every d3dx9, d3dx10 and d3dx11 DLL Wine has, disabled.
   d3dx=$(echo d3dx9_{24..43} d3dx10_{33..43} d3dx11_{42,43} | tr ' ' ,)
   export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml=;$d3dx=d" WINEARCH=win64
-  exec env E2E_INSIDE_XVFB=1 "$here/../../tools/with_xvfb.sh" "$0" "$@"
+  exec env E2E_INSIDE_XVFB=1 "$here/../../tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)

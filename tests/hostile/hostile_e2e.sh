@@ -12,7 +12,7 @@ e2e=$(readlink -f "$3")
 source "$e2e/picture.sh"
 
 if [[ -z "${HOSTILE_INSIDE_XVFB:-}" ]]; then
-  exec env HOSTILE_INSIDE_XVFB=1 "$e2e/../../tools/with_xvfb.sh" "$0" "$@"
+  exec env HOSTILE_INSIDE_XVFB=1 "$e2e/../../tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
@@ -290,7 +290,7 @@ readonly_cwd)
   start
   window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
   sleep 2
-  "$e2e/../../tools/x11_key.sh" "$window" Escape
+  "$e2e/../../tools/lib/x11_key.sh" "$window" Escape
   wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
@@ -314,7 +314,7 @@ stopped)
     fail "no new picture of the scene within 30 s ($(pixels_changed "$out/stopped.png" "$out/after.png") pixels changed)"
   kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
   check_scene_picture "$out/after.png"
-  "$e2e/../../tools/x11_key.sh" "$window" Escape
+  "$e2e/../../tools/lib/x11_key.sh" "$window" Escape
   wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   no_window_left

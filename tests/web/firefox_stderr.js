@@ -2,10 +2,10 @@
 // complaints, which the page checks fail on): a page that misuses WebGL and
 // throws (fixtures/webgl_misuse.html) must show up there with both faults,
 // and the guard band's note that the device makes on purpose must not.
-//   node firefox_stderr.js       (under an X display: tools/with_xvfb.sh)
+//   node firefox_stderr.js       (under an X display: tools/lib/with_xvfb.sh)
 'use strict';
 const path = require('path');
-const { serve, launch, openPage, waitFor } = require(path.join(__dirname, '..', '..', 'tools', 'web', 'browser.js'));
+const { serve, launch, openPage, waitFor } = require(path.join(__dirname, '..', '..', 'tools', 'lib', 'web', 'browser.js'));
 
 async function main() {
   const { server, port } = await serve(path.join(__dirname, 'fixtures'));

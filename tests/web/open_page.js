@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const runPage = path.join(__dirname, '..', '..', 'tools', 'web', 'run_page.js');
+const runPage = path.join(__dirname, '..', '..', 'tools', 'lib', 'web', 'run_page.js');
 const root = process.getuid() === 0;
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'open-page-'));
 fs.writeFileSync(path.join(dir, 'index.html'), '<!doctype html><title>t</title>');

@@ -1,7 +1,7 @@
 // End-to-end checks of the web build in headless Chromium, one case a run:
 //   node page_e2e.js CASE BUILD_DIR
 // or in Firefox ESR, which draws WebGL only with an X display:
-//   BROWSER=firefox tools/with_xvfb.sh node page_e2e.js CASE BUILD_DIR
+//   BROWSER=firefox tools/lib/with_xvfb.sh node page_e2e.js CASE BUILD_DIR
 // scene    sprites in all four quarters, the rate text drawn and changing, the
 //          world turning
 // camera   holding S flies away from the scene and W back toward it: the
@@ -72,7 +72,7 @@
 //          Start ends the program with code 0
 'use strict';
 const path = require('path');
-const tools = path.join(__dirname, '..', '..', 'tools', 'web');
+const tools = path.join(__dirname, '..', '..', 'tools', 'lib', 'web');
 const { serve, launch, openPage, pictureBox, waitFor } = require(path.join(tools, 'browser.js'));
 const { decodePng } = require(path.join(tools, 'png.js'));
 

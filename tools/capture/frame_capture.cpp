@@ -5,7 +5,7 @@
 // platform, so the same frame can be drawn by two Direct3D 9s and compared.
 //   frame_capture OUTPUT.bmp [SEED [FRAMES [STEP]]]   (defaults 1, 200, 0.025)
 // Run it from a directory holding Resource/. In a browser it is a page of
-// its own (tools/web/capture_page.js passes the arguments and collects the
+// its own (tools/lib/web/capture_page.js passes the arguments and collects the
 // file).
 //
 // The last frame is read between the scene's drawing and its Present: with

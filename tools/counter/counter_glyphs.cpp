@@ -1,9 +1,9 @@
-// Writes the glyph table that tools/read_counter.py reads the frame-rate
+// Writes the glyph table that tools/lib/read_counter.py reads the frame-rate
 // counter with: the counter's own font (O_CTimer, as CGame makes it) built by
 // this platform's GDI into its atlas, and each character the counter can
 // show drawn through CTextureFont::DrawString. A recording device keeps the
 // quads and the atlas, so no window or display is needed; the browser's
-// build is a page of its own (tools/web/counter_glyphs.js runs it).
+// build is a page of its own (tools/lib/web/counter_glyphs.js runs it).
 //   counter_glyphs OUTPUT.txt
 //
 // The table, in text:

@@ -1,9 +1,11 @@
 // The back buffer: the window's framebuffer or a framebuffer object, its surface,
 // Clear, Present and read-back. Not here: creating the device and its context.
+#include "../test_access.h"
 #include "device.h"
 #include "gl_flavour.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform::d3d9 {
 
@@ -223,7 +225,26 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
+namespace {
+
+std::function<void(IDirect3DDevice9*, HRESULT)>& PresentHook()
+{
+    static std::function<void(IDirect3DDevice9*, HRESULT)> hook;
+    return hook;
+}
+
+}  // namespace
+
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*)
+{
+    const HRESULT result = PresentBackBuffer();
+    if (const auto& hook = PresentHook()) {
+        hook(this, result);
+    }
+    return result;
+}
+
+HRESULT Device::PresentBackBuffer()
 {
     // Direct3D 9 refuses to present the back buffer while a scene draws into it.
     if (inScene_) {
@@ -297,3 +318,12 @@ bool Device::ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UIN
 }
 
 }  // namespace platform::d3d9
+
+namespace platform::seams {
+
+void SetPresentHook(std::function<void(IDirect3DDevice9* device, HRESULT result)> hook)
+{
+    d3d9::PresentHook() = std::move(hook);
+}
+
+}  // namespace platform::seams

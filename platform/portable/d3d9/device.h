@@ -249,6 +249,8 @@ private:
     Device(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, const D3DPRESENT_PARAMETERS& parameters);
     ~Device() override;
     HRESULT Initialise();
+    // Present's work; Present adds the test's hook (test_access.h).
+    HRESULT PresentBackBuffer();
     // The device's own GL objects and fixed settings, on a new context or
     // one given back.
     bool MakeContextObjects();

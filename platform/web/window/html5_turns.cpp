@@ -12,7 +12,7 @@
 //   timer    a zero timeout (at least about 4 ms once timeouts nest)
 //   message  a message posted to ourselves, with no minimum delay
 // Measured with the demo in headless Chromium (WebGL2 on SwiftShader, two
-// busy cores; tools/bench_web.sh): timer and message turns present two to
+// busy cores; tools/bench.sh web): timer and message turns present two to
 // four times as many frames as frame turns, but the browser then shows a
 // new picture only every few seconds (a screenshot waited 20-40 s for one,
 // against 0.2 s with frame turns), and input reaches the screen as late. So

@@ -4,7 +4,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve } = require('../browser.js');
+const { serve } = require('../../../tools/lib/web/browser.js');
 const { installFloorRecorder } = require('./recorder.js');
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -225,7 +225,7 @@ async function overWindows(page, seconds, frames) {
 }
 
 // The page's two windows (overWindows); the first is the one
-// tools/web/bench_page.js measures: presented frames over `seconds`, from a
+// bench/web/bench_page.js measures: presented frames over `seconds`, from a
 // second past the first frame.
 async function measurePage(browser, port, seconds) {
   const page = await browser.newPage();

@@ -1,38 +1,37 @@
 #!/usr/bin/env bash
 # The page against its floor: for each browser named, the demo page's frames
 # per second beside those of a bare replay of the page's own WebGL2 calls
-# (tools/web/floor/), in the same browser and the same run; then the native
+# (bench/web/floor/), in the same browser and the same run; then the native
 # demo's under Xvfb (bench/demo/demo_probe), unless SKIP_NATIVE=1.
-#   tools/bench_floor.sh [BROWSER...]     chromium (default), firefox
+#   tools/bench.sh floor [BROWSER...]     chromium (default), firefox
 #   DEMO_SECONDS (10), ROUNDS (3), FLOOR_FRAMES (120), BUILD_DIR (build-bench), WEB_BUILD_DIR (build-web)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 native=${BUILD_DIR:-$root/build-bench}
 web=${WEB_BUILD_DIR:-$root/build-web}
 seconds=${DEMO_SECONDS:-10}
 
 if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
-  "$root/tools/web/install.sh"
-  cmake -S "$root" -B "$web" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  "$root/tools/lib/web/install.sh"
+  cmake -S "$root" --preset web -B "$web" >/dev/null
   cmake --build "$web" -j2 --target Direct3D9App >/dev/null
   if [[ -z "${SKIP_NATIVE:-}" ]]; then
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$root" --preset bench -B "$native" >/dev/null
     cmake --build "$native" -j2 --target Direct3D9App demo_probe >/dev/null
   fi
-  exec env BENCH_INSIDE_XVFB=1 "$root/tools/with_xvfb.sh" "$0" "$@"
+  exec env BENCH_INSIDE_XVFB=1 "$root/tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 browsers=("$@")
 [[ ${#browsers[@]} -gt 0 ]] || browsers=(chromium)
 for name in "${browsers[@]}"; do
-  BROWSER=$name node "$root/tools/web/floor/bench_floor.js" "$web" "$name" "$seconds" "${ROUNDS:-3}"
+  BROWSER=$name node "$root/bench/web/floor/bench_floor.js" "$web" "$name" "$seconds" "${ROUNDS:-3}"
 done
 if [[ -z "${SKIP_NATIVE:-}" ]]; then
   echo "load average before native: $(cut -d' ' -f1-3 /proc/loadavg)"
   probe=$(cd "$native" && "$native/bench/demo_probe" "$seconds")
   echo "native under Xvfb: $(sed -n 's/^frames_per_second_overall=//p' <<<"$probe") frames/s over ${seconds} s" \
-    "(load average after: $(cut -d' ' -f1-3 /proc/loadavg)); more in tools/bench_demo.sh"
+    "(load average after: $(cut -d' ' -f1-3 /proc/loadavg)); more in tools/bench.sh demo"
 else
-  echo "native figures: tools/bench_demo.sh (or SKIP_WINE=1 tools/bench_demo.sh)"
+  echo "native figures: tools/bench.sh demo (or SKIP_WINE=1 tools/bench.sh demo)"
 fi

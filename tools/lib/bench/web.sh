@@ -5,22 +5,21 @@
 # way the message loop can give the browser its turn, the page's time from
 # the start of loading to its first frame, and the native demo's frames per
 # second under Xvfb (bench/demo/demo_probe, Mesa llvmpipe).
-#   tools/bench_web.sh      DEMO_SECONDS (10), ROUNDS (3), BUILD_DIR (build-bench), WEB_BUILD_DIR (build-web)
+#   tools/bench.sh web      DEMO_SECONDS (10), ROUNDS (3), BUILD_DIR (build-bench), WEB_BUILD_DIR (build-web)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 native=${BUILD_DIR:-$root/build-bench}
 web=${WEB_BUILD_DIR:-$root/build-web}
 seconds=${DEMO_SECONDS:-10}
 
 if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
-  "$root/tools/web/install.sh"
-  cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  "$root/tools/lib/web/install.sh"
+  cmake -S "$root" --preset bench -B "$native" >/dev/null
   # Direct3D9App copies Resource/ beside the programs, where the probe runs.
   cmake --build "$native" --target Direct3D9App demo_probe >/dev/null
-  cmake -S "$root" -B "$web" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" --preset web -B "$web" >/dev/null
   cmake --build "$web" --target Direct3D9App >/dev/null
-  exec env BENCH_INSIDE_XVFB=1 "$root/tools/with_xvfb.sh" "$0" "$@"
+  exec env BENCH_INSIDE_XVFB=1 "$root/tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -29,4 +28,4 @@ value() { sed -n "s/^$1=//p" <<<"$probe"; }
 echo "native under Xvfb: $(value frames_per_second_overall) frames/s over ${seconds} s" \
   "(counter median $(value counter_median)), first frame $(value main_to_first_present_ms) ms after main" \
   "(load average after: $(cut -d' ' -f1-3 /proc/loadavg))"
-node "$root/tools/web/bench_page.js" "$web" "$seconds" "${ROUNDS:-3}"
+node "$root/bench/web/bench_page.js" "$web" "$seconds" "${ROUNDS:-3}"

@@ -2,19 +2,19 @@
 # The empty-frame benchmark under Xvfb: ms per frame of the shell's default
 # frame through the layer and of plain OpenGL clearing and swapping the same
 # size of window, and the layer's overhead over each plain variant.
-#   tools/bench_empty_frame.sh            (BUILD_DIR, REPETITIONS, MIN_TIME to change)
+#   tools/bench.sh empty_frame            (BUILD_DIR, REPETITIONS, MIN_TIME to change)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
 repetitions=${REPETITIONS:-5}
 min_time=${MIN_TIME:-2}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target bench_empty_frame >/dev/null
 out="$build/empty_frame.json"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # Both windows side by side: the screen must hold 2 x 800 pixels.
-XVFB_SCREEN=1664x640x24 "$root/tools/with_xvfb.sh" "$build/bench/bench_empty_frame" \
+XVFB_SCREEN=1664x640x24 "$root/tools/lib/with_xvfb.sh" "$build/bench/bench_empty_frame" \
   --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=console --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>"$build/empty_frame.log"

@@ -2,7 +2,7 @@
 // frames per second, then the replay of its own recorded WebGL2 calls
 // (replay.html: the same calls, no wasm, one recorded frame per animation
 // frame), taking turns ROUNDS times; each over two windows of SECONDS: the
-// first from a second after the first frame, as tools/web/bench_page.js
+// first from a second after the first frame, as bench/web/bench_page.js
 // measures the page, and the one right after it. Measured in Chromium, the
 // page takes several seconds after its first frame to settle (its renderer
 // spends several times its settled CPU time a frame at first, and wasm
@@ -15,7 +15,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch } = require('../browser.js');
+const { launch } = require('../../../tools/lib/web/browser.js');
 const floor = require('./floor.js');
 
 const kWindows = ['first window (as bench_page.js)', 'second window (settled)'];

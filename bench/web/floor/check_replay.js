@@ -9,7 +9,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch } = require('../browser.js');
+const { launch } = require('../../../tools/lib/web/browser.js');
 const floor = require('./floor.js');
 
 async function main() {

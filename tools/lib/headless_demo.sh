@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs inside an X server without a screen of its own (Xvfb): starts the demo,
 # lets it run, saves a screenshot, presses Escape, reads back the frame rate
-# that the demo drew in its top-left corner (tools/read_counter.sh).
+# that the demo drew in its top-left corner (tools/lib/read_counter.sh).
 #   headless_demo.sh BUILD_DIR SECONDS
 set -uo pipefail
 build=$(readlink -f "$1")
-tools=$(dirname "$(readlink -f "$0")")
+lib=$(dirname "$(readlink -f "$0")")
 seconds=${2:-5}
 shot="$build/screenshot.png"
 
@@ -20,7 +20,7 @@ if ! window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/nu
 fi
 sleep "$seconds"
 import -window root -crop 800x600+0+0 +repage "$shot"
-"$tools/x11_key.sh" "$window" Escape
+"$lib/x11_key.sh" "$window" Escape
 for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -35,7 +35,7 @@ status=$?
 # The counter read back exactly with the glyphs this build's font path draws.
 fps=""
 if "$build/tools/counter/counter_glyphs" "$build/counter_glyphs.txt"; then
-  fps=$("$tools/read_counter.sh" --glyphs "$build/counter_glyphs.txt" "$shot") || fps=""
+  fps=$("$lib/read_counter.sh" --glyphs "$build/counter_glyphs.txt" "$shot") || fps=""
 fi
 echo "The demo ran for ${seconds} s under Xvfb."
 echo "Screenshot: $shot"

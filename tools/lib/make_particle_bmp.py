@@ -39,7 +39,7 @@ def bmp_bytes():
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "Resource", "particle.bmp")
     with open(path, "wb") as f:
         f.write(bmp_bytes())

@@ -18,7 +18,7 @@ SEEDS = [
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "fuzz",
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "tests", "fuzz",
                                                              "corpus", "text")
     os.makedirs(out, exist_ok=True)
     for name, flags, x, y, text in SEEDS:

@@ -29,7 +29,7 @@ if [[ -n $dxvk && ! -f $dxvk ]]; then
   echo "compare_frames: no DXVK frame at $4" >&2
   exit 2
 fi
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 browser=${BROWSER:-chromium}
 case $browser in
 chromium) scene_limit=45 web_frame=web.bmp difference=difference.png ;;
@@ -39,19 +39,19 @@ esac
 
 cmake --build "$native" --target frame_capture >/dev/null
 cmake --build "$web" --target frame_capture >/dev/null
-"$root/tools/web/install.sh"
+"$root/tools/lib/web/install.sh"
 (cd "$root" && SDL_VIDEODRIVER=offscreen "$native/tools/capture/frame_capture" "$out/native.bmp")
-capture=(node "$root/tools/web/capture_page.js" "$web" "$out/$web_frame")
+capture=(node "$root/tools/lib/web/capture_page.js" "$web" "$out/$web_frame")
 if [[ $browser == firefox && -z ${DISPLAY:-} ]]; then
-  capture=("$root/tools/with_xvfb.sh" "${capture[@]}")
+  capture=("$root/tools/lib/with_xvfb.sh" "${capture[@]}")
 fi
 BROWSER=$browser "${capture[@]}"
 echo "Native frame against the page's in $browser:"
-node "$root/tools/web/compare_frames.js" "$out/native.bmp" "$out/$web_frame" "$out/$difference" \
+node "$root/tools/lib/web/compare_frames.js" "$out/native.bmp" "$out/$web_frame" "$out/$difference" \
   counter:0,0,160,28:25 "rest:$scene_limit"
 if [[ -n $dxvk ]]; then
   echo "DXVK's frame ($dxvk) against the page's in $browser:"
-  node "$root/tools/web/compare_frames.js" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" \
+  node "$root/tools/lib/web/compare_frames.js" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" \
     counter:0,0,160,28:20 "rest:$scene_limit"
 fi
 echo "Pictures and their difference: $out"

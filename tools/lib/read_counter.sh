@@ -5,7 +5,7 @@
 #   read_counter.sh [--glyphs TABLE]... IMAGE
 # TABLE is the counter's glyphs as the platform draws them, written by the
 # counter_glyphs program of a build (desktop: build/tools/counter/counter_glyphs
-# TABLE; page: node tools/web/counter_glyphs.js build-web TABLE). Without one,
+# TABLE; page: node tools/lib/web/counter_glyphs.js build-web TABLE). Without one,
 # the counter_glyphs.txt of the checkout's build directories are tried.
-# The method is described in tools/read_counter.py.
+# The method is described in tools/lib/read_counter.py.
 exec python3 "$(dirname "$(readlink -f "$0")")/read_counter.py" "$@"

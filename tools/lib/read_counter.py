@@ -269,7 +269,7 @@ def read_counter(glyphs, width, rows):
 
 
 def default_tables():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     return sorted(glob.glob(os.path.join(root, "build*", "counter_glyphs.txt")))
 
 

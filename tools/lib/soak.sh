@@ -13,10 +13,10 @@ seconds=${2:-30}
 margin_kb=${3:-4096}
 csv=${4:-}
 warmup=10
-tools=$(dirname "$(readlink -f "$0")")
+lib=$(dirname "$(readlink -f "$0")")
 
 if [[ -z "${DISPLAY:-}" && -z "${SOAK_INSIDE_XVFB:-}" ]]; then
-  exec env SOAK_INSIDE_XVFB=1 "$tools/with_xvfb.sh" "$0" "$@"
+  exec env SOAK_INSIDE_XVFB=1 "$lib/with_xvfb.sh" "$0" "$@"
 fi
 
 fail() { echo "soak: FAIL: $*" >&2; exit 1; }
@@ -42,7 +42,7 @@ for ((t = 1; t <= seconds; t++)); do
   [[ -n "$csv" ]] && echo "$t,$now" >>"$csv"
 done
 last=$now
-"$tools/x11_key.sh" "$window" Escape
+"$lib/x11_key.sh" "$window" Escape
 # Up to 30 s: a sanitizer build checks for leaks at exit.
 for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break

@@ -9,7 +9,7 @@
 // moves single figures a lot.
 'use strict';
 const path = require('path');
-const { serve, launch, openPage, pictureBox, waitFor } = require('./browser.js');
+const { serve, launch, openPage, pictureBox, waitFor } = require('../../tools/lib/web/browser.js');
 
 async function measure(browser, port, turn, seconds) {
   const query = turn === 'default' ? '' : `?turn=${turn}`;

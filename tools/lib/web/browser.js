@@ -150,7 +150,7 @@ async function launch({ width = 800, height = 640, browser: name } = {}) {
   const which = browserName(name);
   if (which === 'firefox') {
     // Headless Firefox without X allows no WebGL at all.
-    if (!process.env.DISPLAY) throw new Error('Firefox draws WebGL only with an X display: run under tools/with_xvfb.sh');
+    if (!process.env.DISPLAY) throw new Error('Firefox draws WebGL only with an X display: run under tools/lib/with_xvfb.sh');
     const browser = await puppeteer.launch({
       browser: 'firefox',
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',

@@ -3,22 +3,21 @@
 # for a fixed time (bench/demo/demo_probe), then the Windows build of the same
 # probe under Wine in the same X session, then the scene's own CPU time per
 # frame on the recording device (bench_demo_frame).
-#   tools/bench_demo.sh                 DEMO_SECONDS (10), SKIP_WINE=1, PERF=1 (adds a perf profile)
+#   tools/bench.sh demo                 DEMO_SECONDS (10), SKIP_WINE=1, PERF=1 (adds a perf profile)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 linux=${BUILD_DIR:-$root/build-bench}
 windows=${WIN_BUILD_DIR:-$root/build-win64-bench}
 seconds=${DEMO_SECONDS:-10}
 
 if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
-  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$root" --preset bench -B "$linux" >/dev/null
   cmake --build "$linux" --target Direct3D9App demo_probe bench_demo_frame >/dev/null
   if [[ -z "${SKIP_WINE:-}" ]]; then
-    cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DD3D9APP_BENCH=ON >/dev/null
+    cmake -S "$root" --preset win64-bench -B "$windows" >/dev/null
     cmake --build "$windows" --target Direct3D9App demo_probe >/dev/null
   fi
-  exec env BENCH_INSIDE_XVFB=1 "$(dirname "$(readlink -f "$0")")/with_xvfb.sh" "$0" "$@"
+  exec env BENCH_INSIDE_XVFB=1 "$root/tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 results=$(mktemp -d)

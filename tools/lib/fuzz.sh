@@ -6,14 +6,13 @@
 # Memory: no single allocation above 300 MB, no more than 1 GB resident (the
 # texture loader refuses more than 2^26 texels before decoding).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 build=${FUZZ_BUILD:-build-fuzz}
 limit=${1:-60}
 if [[ "$limit" == -runs=* ]]; then budget=("$limit"); else budget=(-max_total_time="$limit"); fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD3D9APP_FUZZ=ON \
-  -DD3D9APP_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target texture_loader_fuzz draw_string_fuzz -j2
 
 out=$build/tests/fuzz
