@@ -39,7 +39,9 @@ struct Named {
     DWORD value;
     const char* name;
 };
+// clang-format off
 #define NAMED(x) Named{static_cast<DWORD>(x), #x}
+// clang-format on
 
 template <std::size_t n>
 std::string NameIn(const Named (&table)[n], DWORD value)
@@ -67,6 +69,7 @@ std::string FlagsIn(const Named (&table)[n], DWORD value, std::string out = {})
     return out.empty() ? "0" : out;
 }
 
+// clang-format off
 const Named kRenderStates[] = {
     NAMED(D3DRS_ZENABLE), NAMED(D3DRS_FILLMODE), NAMED(D3DRS_SHADEMODE), NAMED(D3DRS_ZWRITEENABLE),
     NAMED(D3DRS_ALPHATESTENABLE), NAMED(D3DRS_LASTPIXEL), NAMED(D3DRS_SRCBLEND), NAMED(D3DRS_DESTBLEND),
@@ -166,6 +169,7 @@ const Named kVertexParts[] = {NAMED(D3DFVF_NORMAL), NAMED(D3DFVF_PSIZE), NAMED(D
                               NAMED(D3DFVF_SPECULAR)};
 const Named kTextureCounts[] = {NAMED(D3DFVF_TEX1), NAMED(D3DFVF_TEX2)};
 #undef NAMED
+// clang-format on
 
 // A float held in a DWORD, as the shortest text that reads back the same.
 std::string FloatState(DWORD bits)
