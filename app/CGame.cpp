@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kParticlesPerBomb = 500;
 constexpr float kSpriteSize = 0.9f;
-constexpr float kSpinRate = 0.5f;    // radians per second
-constexpr float kFullTurn = 6.28f;   // the wrap point, deliberately not 2 pi
+constexpr float kSpinRate = 0.5f;   // radians per second
+constexpr float kFullTurn = 6.28f;  // the wrap point, deliberately not 2 pi
 
 }  // namespace
 

@@ -9,17 +9,11 @@ constexpr UINT kSdkVersion = 31;
 constexpr char kClassName[] = "Direct3D9App";
 constexpr char kErrorCaption[] = "Error";
 
-void ShowFailure(LPCSTR text, LPCSTR caption)
-{
-    MessageBoxA(nullptr, text, caption, MB_OK);
-}
+void ShowFailure(LPCSTR text, LPCSTR caption) { MessageBoxA(nullptr, text, caption, MB_OK); }
 
 }  // namespace
 
-CVarnel::CVarnel()
-{
-    D3DXMatrixIdentity(&world);
-}
+CVarnel::CVarnel() { D3DXMatrixIdentity(&world); }
 
 CVarnel::~CVarnel()
 {
@@ -67,8 +61,8 @@ bool CVarnel::InitD3D(D3DDEVTYPE deviceType)
         return false;
     }
 
-    window = CreateWindowExA(0, kClassName, kClassName, WS_SYSMENU, 0, 0, width, height, nullptr, nullptr,
-                             instance, this);
+    window = CreateWindowExA(0, kClassName, kClassName, WS_SYSMENU, 0, 0, width, height, nullptr, nullptr, instance,
+                             this);
     if (window == nullptr) {
         ShowFailure("CreateWindow() - FAILED", kErrorCaption);
         return false;
@@ -85,9 +79,8 @@ bool CVarnel::InitD3D(D3DDEVTYPE deviceType)
     // A failed query leaves the record zeroed: software vertex processing.
     D3DCAPS9 caps{};
     direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, deviceType, &caps);
-    const DWORD behaviour = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0
-                                ? D3DCREATE_HARDWARE_VERTEXPROCESSING
-                                : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    const DWORD behaviour = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0 ? D3DCREATE_HARDWARE_VERTEXPROCESSING
+                                                                                 : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 
     D3DPRESENT_PARAMETERS parameters{};
     parameters.BackBufferWidth = static_cast<UINT>(width);
@@ -105,8 +98,7 @@ bool CVarnel::InitD3D(D3DDEVTYPE deviceType)
     parameters.FullScreen_RefreshRateInHz = 0;
     parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
 
-    HRESULT result =
-        direct3d->CreateDevice(D3DADAPTER_DEFAULT, deviceType, window, behaviour, &parameters, &device);
+    HRESULT result = direct3d->CreateDevice(D3DADAPTER_DEFAULT, deviceType, window, behaviour, &parameters, &device);
     if (FAILED(result)) {
         // No 24-bit depth with stencil here: a 16-bit depth buffer will do.
         parameters.AutoDepthStencilFormat = D3DFMT_D16;
@@ -145,21 +137,15 @@ int CVarnel::RunMessageLoop()
 LRESULT CVarnel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) DestroyWindow(window);
         return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
-void CVarnel::ApplyWorld()
-{
-    device->SetTransform(D3DTS_WORLD, &world);
-}
+void CVarnel::ApplyWorld() { device->SetTransform(D3DTS_WORLD, &world); }
 
 bool CVarnel::RenderFrame(float)
 {
@@ -168,10 +154,7 @@ bool CVarnel::RenderFrame(float)
     return true;
 }
 
-bool CVarnel::Setup()
-{
-    return true;
-}
+bool CVarnel::Setup() { return true; }
 
 void CVarnel::Teardown() {}
 

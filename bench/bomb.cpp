@@ -38,15 +38,9 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -74,11 +68,10 @@ void BombFrame(benchmark::State& state)
         benchmark::DoNotOptimize(bomb.Render());
         bombAllocations += allocations - before;
     }
-    state.counters["per_particle"] = benchmark::Counter(static_cast<double>(count),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bombAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["per_particle"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(bombAllocations),
+                                                            benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BombFrame)->Arg(500)->Arg(2000)->Arg(200000);
@@ -134,8 +127,7 @@ void BombFrameOpenGL(benchmark::State& state)
     // Set up by hand so the benchmark does not depend on the working directory.
     bomb.device = device;
     if (FAILED(device->CreateVertexBuffer(2048 * 16, D3DUSAGE_DYNAMIC | D3DUSAGE_POINTS | D3DUSAGE_WRITEONLY,
-                                          D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &bomb.vertexBuffer,
-                                          nullptr)) ||
+                                          D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &bomb.vertexBuffer, nullptr)) ||
         FAILED(D3DXCreateTextureFromFileA(device, D3D9APP_SOURCE_DIR "/Resource/particle.bmp", &bomb.texture))) {
         bomb.Release();
         state.SkipWithError("no vertex buffer or texture");
@@ -162,11 +154,10 @@ void BombFrameOpenGL(benchmark::State& state)
         frameAllocations += allocations - before;
     }
     bomb.Release();
-    state.counters["per_particle"] = benchmark::Counter(static_cast<double>(count),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(frameAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["per_particle"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(frameAllocations),
+                                                            benchmark::Counter::kAvgIterations);
 }
 
 // Wall time: llvmpipe draws on threads of its own.

@@ -5,10 +5,7 @@
 namespace {
 
 // A uniform value from 0 to 1 inclusive.
-float UnitRandom()
-{
-    return static_cast<float>(NextRandom()) / 32767.0f;
-}
+float UnitRandom() { return static_cast<float>(NextRandom()) / 32767.0f; }
 
 }  // namespace
 

@@ -41,8 +41,8 @@ bool O_CParticle::Init(IDirect3DDevice9* newDevice)
     CObject::Init(newDevice);
 
     HRESULT hr = device->CreateVertexBuffer(bufferCapacity * sizeof(ParticleVertex),
-                                            D3DUSAGE_DYNAMIC | D3DUSAGE_POINTS | D3DUSAGE_WRITEONLY,
-                                            kParticleFvf, D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
+                                            D3DUSAGE_DYNAMIC | D3DUSAGE_POINTS | D3DUSAGE_WRITEONLY, kParticleFvf,
+                                            D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
     if (FAILED(hr)) {
         vertexBuffer = nullptr;
         MessageBoxA(nullptr, "CreateVertexBuffer() - FAILED", "PSystem", MB_OK);
@@ -85,10 +85,7 @@ void O_CParticle::AddParticle()
     particles.push_back(particle);
 }
 
-bool O_CParticle::IsEmpty()
-{
-    return particles.empty();
-}
+bool O_CParticle::IsEmpty() { return particles.empty(); }
 
 bool O_CParticle::AllDead()
 {
@@ -112,8 +109,8 @@ ParticleVertex* O_CParticle::LockCurrentSegment()
 {
     void* data = nullptr;
     const DWORD flags = segmentStart == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
-    if (FAILED(vertexBuffer->Lock(segmentStart * sizeof(ParticleVertex), segmentLength * sizeof(ParticleVertex),
-                                  &data, flags)))
+    if (FAILED(vertexBuffer->Lock(segmentStart * sizeof(ParticleVertex), segmentLength * sizeof(ParticleVertex), &data,
+                                  flags)))
         return nullptr;
     return static_cast<ParticleVertex*>(data);
 }

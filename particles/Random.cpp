@@ -10,10 +10,7 @@ std::function<int()> randomSource;
 
 }  // namespace
 
-void SeedRandom(uint32_t seed)
-{
-    randomState = seed;
-}
+void SeedRandom(uint32_t seed) { randomState = seed; }
 
 int NextRandom()
 {
@@ -22,7 +19,4 @@ int NextRandom()
     return static_cast<int>((randomState >> 16) & 0x7FFFu);
 }
 
-void SetRandomSource(std::function<int()> source)
-{
-    randomSource = std::move(source);
-}
+void SetRandomSource(std::function<int()> source) { randomSource = std::move(source); }

@@ -10,7 +10,4 @@ void CObject::Release() {}
 
 void CObject::Update(float) {}
 
-bool CObject::Render()
-{
-    return true;
-}
+bool CObject::Render() { return true; }

@@ -7,10 +7,7 @@ D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
     return D3DXVECTOR3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Replaces each axis by itself turned by the rotation matrix.
 void Turn(const D3DXMATRIX& rotation, D3DXVECTOR3& first, D3DXVECTOR3& second)
@@ -103,9 +100,6 @@ void CTransform::BuildViewMatrix(D3DXMATRIX& view)
 
     // 0 - d rather than -d: equal for every non-zero d, but a zero stays +0
     // instead of turning into -0 in the matrix handed to the device.
-    view = D3DXMATRIX(right.x, up.x, look.x, 0.0f,
-                      right.y, up.y, look.y, 0.0f,
-                      right.z, up.z, look.z, 0.0f,
-                      0.0f - Dot(position, right), 0.0f - Dot(position, up), 0.0f - Dot(position, look),
-                      1.0f);
+    view = D3DXMATRIX(right.x, up.x, look.x, 0.0f, right.y, up.y, look.y, 0.0f, right.z, up.z, look.z, 0.0f,
+                      0.0f - Dot(position, right), 0.0f - Dot(position, up), 0.0f - Dot(position, look), 1.0f);
 }

@@ -17,18 +17,10 @@ struct KeyBinding {
 // Polled in this order; movements come before turns, so every move of one
 // update uses the axes as they were at its start.
 constexpr KeyBinding kKeys[] = {
-    {'W', Steer::MoveForward, 20.0f},
-    {'S', Steer::MoveForward, -20.0f},
-    {'A', Steer::MoveRight, -20.0f},
-    {'D', Steer::MoveRight, 20.0f},
-    {'R', Steer::MoveUp, 4.0f},
-    {'F', Steer::MoveUp, -4.0f},
-    {VK_UP, Steer::Pitch, 1.0f},
-    {VK_DOWN, Steer::Pitch, -1.0f},
-    {VK_LEFT, Steer::Yaw, -1.0f},
-    {VK_RIGHT, Steer::Yaw, 1.0f},
-    {'N', Steer::Roll, 1.0f},
-    {'M', Steer::Roll, -1.0f},
+    {'W', Steer::MoveForward, 20.0f}, {'S', Steer::MoveForward, -20.0f}, {'A', Steer::MoveRight, -20.0f},
+    {'D', Steer::MoveRight, 20.0f},   {'R', Steer::MoveUp, 4.0f},        {'F', Steer::MoveUp, -4.0f},
+    {VK_UP, Steer::Pitch, 1.0f},      {VK_DOWN, Steer::Pitch, -1.0f},    {VK_LEFT, Steer::Yaw, -1.0f},
+    {VK_RIGHT, Steer::Yaw, 1.0f},     {'N', Steer::Roll, 1.0f},          {'M', Steer::Roll, -1.0f},
 };
 
 // Sign-widening copies the down bit into bit 19, so the mask catches a key

@@ -244,8 +244,18 @@ void SetTextStates(IDirect3DDevice9* device, IDirect3DTexture9* atlas, DWORD fon
 }  // namespace
 
 CTextureFont::CTextureFont(const char* name, UINT size, DWORD flags)
-    : faceName{}, pointSize(size), fontFlags(flags), device(nullptr), atlas(nullptr), vertexBuffer(nullptr),
-      atlasWidth(0), atlasHeight(0), sizeScale(1.0f), glyphRects{}, glyphMargin(0), callerStates(nullptr),
+    : faceName{},
+      pointSize(size),
+      fontFlags(flags),
+      device(nullptr),
+      atlas(nullptr),
+      vertexBuffer(nullptr),
+      atlasWidth(0),
+      atlasHeight(0),
+      sizeScale(1.0f),
+      glyphRects{},
+      glyphMargin(0),
+      callerStates(nullptr),
       textStates(nullptr)
 {
     if (name) std::strncpy(faceName, name, sizeof faceName - 1);

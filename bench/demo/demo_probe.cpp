@@ -37,10 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 long long UnixMilliseconds()
 {
@@ -52,10 +49,10 @@ struct Probe {
     CGame* game = nullptr;
     double runSeconds = 10.0;
 
-    bool looping = false;        // the loop has taken its first reading
+    bool looping = false;  // the loop has taken its first reading
     Clock::time_point loopEntered{};
-    DWORD last = 0;              // the reading of the last frame, as the loop keeps it
-    bool inFrame = false;        // a reading started a frame whose Present has not returned yet
+    DWORD last = 0;        // the reading of the last frame, as the loop keeps it
+    bool inFrame = false;  // a reading started a frame whose Present has not returned yet
     Clock::time_point frameStarted{};
 
     std::vector<double> counterWindows;  // the counter's own frames per second, one per window
@@ -175,8 +172,7 @@ bool HookClock()
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (imports.VirtualAddress == 0) return false;
-    for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name != 0;
-         ++dll) {
+    for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name != 0; ++dll) {
         if (lstrcmpiA(reinterpret_cast<const char*>(base + dll->Name), "winmm.dll") != 0) continue;
         // The names are in the lookup table; the address table holds what the loader bound.
         if (dll->OriginalFirstThunk == 0) return false;

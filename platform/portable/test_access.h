@@ -48,8 +48,9 @@ void SetPresentHook(std::function<void(IDirect3DDevice9* device, HRESULT result)
 // GetTextExtentPoint32A
 void SetTextExtent(std::function<BOOL(HDC dc, LPCSTR text, int length, SIZE* size)> textExtent);
 // ExtTextOutA
-void SetTextOut(std::function<BOOL(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
-                                   UINT length, const INT* dx)> textOut);
+void SetTextOut(
+    std::function<BOOL(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx)>
+        textOut);
 // GetDeviceCaps(LOGPIXELSY) and the rest of GetDeviceCaps
 void SetDeviceCaps(std::function<int(HDC dc, int index)> deviceCaps);
 // Called by every CreateFontA with its arguments before the font is made;

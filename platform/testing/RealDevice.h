@@ -12,7 +12,6 @@ HWND CreatePlainWindow(const char* className, int width, int height);
 
 // The presentation parameters the program asks for, for a back buffer of the
 // given size on the window.
-D3DPRESENT_PARAMETERS ProgramPresentation(HWND window, UINT width, UINT height,
-                                          D3DFORMAT depthFormat = D3DFMT_D24S8);
+D3DPRESENT_PARAMETERS ProgramPresentation(HWND window, UINT width, UINT height, D3DFORMAT depthFormat = D3DFMT_D24S8);
 
 }  // namespace platform::testing

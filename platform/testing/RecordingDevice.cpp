@@ -316,7 +316,8 @@ RecordingVertexBuffer::RecordingVertexBuffer(RecordingDevice& d, UINT len, DWORD
 
 HRESULT RecordingVertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags)
 {
-    if (device.logging) device.Log(name + ".Lock(" + Join({N(offsetToLock), N(sizeToLock), FlagsIn(kLocks, flags)}) + ")");
+    if (device.logging)
+        device.Log(name + ".Lock(" + Join({N(offsetToLock), N(sizeToLock), FlagsIn(kLocks, flags)}) + ")");
     if (lockFails || offsetToLock > length || sizeToLock > length - offsetToLock) {
         if (data) *data = nullptr;
         return D3DERR_INVALIDCALL;
@@ -358,12 +359,9 @@ UINT RecordingTexture::BytesPerTexel() const
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
-    case D3DFMT_D16:
-        return 2;
-    case D3DFMT_R8G8B8:
-        return 3;
-    default:
-        return 4;
+    case D3DFMT_D16: return 2;
+    case D3DFMT_R8G8B8: return 3;
+    default: return 4;
     }
 }
 
@@ -436,12 +434,12 @@ RecordingDevice::RecordingDevice() : direct3d_(std::make_unique<FakeDirect3D>())
     caps.MaxPointSize = 255.0f;
     direct3d_->name = "d3d1";
     // Direct3D 9's initial values of the states the system saves and restores.
-    state.renderStates = {{D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_FILLMODE, D3DFILL_SOLID},
-                          {D3DRS_ZWRITEENABLE, TRUE}, {D3DRS_ALPHATESTENABLE, FALSE},
-                          {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-                          {D3DRS_CULLMODE, D3DCULL_CCW}, {D3DRS_ALPHAREF, 0},
+    state.renderStates = {{D3DRS_ZENABLE, D3DZB_TRUE},      {D3DRS_FILLMODE, D3DFILL_SOLID},
+                          {D3DRS_ZWRITEENABLE, TRUE},       {D3DRS_ALPHATESTENABLE, FALSE},
+                          {D3DRS_SRCBLEND, D3DBLEND_ONE},   {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+                          {D3DRS_CULLMODE, D3DCULL_CCW},    {D3DRS_ALPHAREF, 0},
                           {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}, {D3DRS_ALPHABLENDENABLE, FALSE},
-                          {D3DRS_LIGHTING, TRUE}, {D3DRS_COLORWRITEENABLE, 15}};
+                          {D3DRS_LIGHTING, TRUE},           {D3DRS_COLORWRITEENABLE, 15}};
 }
 
 RecordingDevice::~RecordingDevice() = default;
@@ -560,7 +558,7 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
                                        D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*)
 {
     Log(Call("CreateTexture", {N(width), N(height), N(levels), FlagsIn(kUsages, usage), NameIn(kFormats, format),
-                                 NameIn(kPools, pool)}));
+                               NameIn(kPools, pool)}));
     if (FAILED(createTextureResult)) {
         *texture = nullptr;
         return createTextureResult;
@@ -609,8 +607,7 @@ HRESULT RecordingDevice::EndScene()
     return S_OK;
 }
 
-HRESULT RecordingDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
-                                 const void* dirtyRegion)
+HRESULT RecordingDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion)
 {
     Log(Call("Present", {NameOf(sourceRect), NameOf(destRect), NameOf(destWindow), NameOf(dirtyRegion)}));
     return inScene ? D3DERR_INVALIDCALL : S_OK;
@@ -652,7 +649,8 @@ HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE which, DWORD value)
 
 HRESULT RecordingDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    if (logging) Log(Call("SetTextureStageState", {N(stage), NameIn(kStageStates, type), StageStateValue(type, value)}));
+    if (logging)
+        Log(Call("SetTextureStageState", {N(stage), NameIn(kStageStates, type), StageStateValue(type, value)}));
     if (recording) recording->recorded.stageStates[{stage, type}] = value;
     else state.stageStates[{stage, type}] = value;
     return S_OK;
@@ -772,8 +770,9 @@ HRESULT FakeDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3D
 HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND, DWORD behaviourFlags,
                                    D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)
 {
-    log.push_back(Call("CreateDevice", {N(adapter), NameIn(kDeviceTypes, deviceType), FlagsIn(kBehaviours, behaviourFlags),
-                                        NameIn(kFormats, parameters->AutoDepthStencilFormat)}));
+    log.push_back(Call("CreateDevice",
+                       {N(adapter), NameIn(kDeviceTypes, deviceType), FlagsIn(kBehaviours, behaviourFlags),
+                        NameIn(kFormats, parameters->AutoDepthStencilFormat)}));
     presentationParameters.push_back(*parameters);
     if (createDeviceFailures != 0) {
         if (createDeviceFailures > 0) --createDeviceFailures;

@@ -72,8 +72,8 @@ public:
 
 class RecordingTexture : public Counted<IDirect3DTexture9> {
 public:
-    RecordingTexture(RecordingDevice& device, UINT width, UINT height, UINT levels, DWORD usage,
-                     D3DFORMAT format, D3DPOOL pool);
+    RecordingTexture(RecordingDevice& device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                     D3DPOOL pool);
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
     UINT BytesPerTexel() const;
@@ -143,14 +143,12 @@ public:
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                               IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                  DWORD stencil) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** vertexBuffer,
+                               HANDLE* sharedHandle) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
-                    const void* dirtyRegion) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
     HRESULT LightEnable(DWORD index, BOOL enable) override;
@@ -172,7 +170,10 @@ public:
     // stream source, draws, vertex-buffer locks) then keep their state but
     // build no log entry and copy no vertices into draws.
     bool logging = true;
-    void Log(std::string entry) { if (logging) log.push_back(std::move(entry)); }
+    void Log(std::string entry)
+    {
+        if (logging) log.push_back(std::move(entry));
+    }
     void ClearLog() { log.clear(); }
     // Entries whose text starts with prefix, in order.
     std::vector<std::string> Filter(const std::string& prefix) const;

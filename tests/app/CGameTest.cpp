@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-using ::testing::ElementsAre;
 using platform::testing::RecordingDevice;
+using ::testing::ElementsAre;
 
 namespace apptest {
 namespace {
@@ -109,7 +109,10 @@ TEST_F(GameTest, FourBombsEachDrawFiveHundredSpritesFromTheirOrigins)
     EXPECT_THAT(device.Filter("SetRenderState(D3DRS_POINTSIZE, "),
                 ElementsAre("SetRenderState(D3DRS_POINTSIZE, 0.9f)", "SetRenderState(D3DRS_POINTSIZE, 0.9f)",
                             "SetRenderState(D3DRS_POINTSIZE, 0.9f)", "SetRenderState(D3DRS_POINTSIZE, 0.9f)"));
-    const D3DXVECTOR3 origins[] = {{0.0f, 10.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {0.0f, -10.0f, 0.0f}, {-10.0f, 0.0f, 0.0f}};
+    const D3DXVECTOR3 origins[] = {{0.0f, 10.0f, 0.0f},
+                                   {10.0f, 0.0f, 0.0f},
+                                   {0.0f, -10.0f, 0.0f},
+                                   {-10.0f, 0.0f, 0.0f}};
     ASSERT_EQ(device.draws.size(), 4u);  // the counter has no text before its first second
     for (size_t b = 0; b < 4; ++b) {
         const RecordingDevice::Draw& draw = device.draws[b];

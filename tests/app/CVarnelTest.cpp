@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, FirstFrameIncludesTheTimeSpentDispatching)
 {
     clockReadings = {100, 140};  // loop start, then the first idle moment
-    clockPaused = true;           // until the loop starts, right after Setup
+    clockPaused = true;          // until the loop starts, right after Setup
     ScriptedShell shell;
     shell.onSetup = [&](ScriptedShell& s) {
         platform::seams::PostTestMessage(s.window, WM_KEYDOWN, 'A', 0);
@@ -301,14 +301,13 @@ TEST_P(RunEnding, TearsDownThenReleasesTheDeviceAndReturnsZero)
     EXPECT_TRUE(boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, RunEnding,
-    ::testing::Values(
-        // Escape queued behind another key: no frame once WM_QUIT is waiting.
-        EndingCase{"Escape", {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, VK_ESCAPE}}, 0, 0},
-        EndingCase{"CloseRequest", {{WM_CLOSE, 0}}, 0, 0},
-        EndingCase{"WindowDestroyedAfterFrames", {}, 3, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shell, RunEnding,
+                         ::testing::Values(
+                             // Escape queued behind another key: no frame once WM_QUIT is waiting.
+                             EndingCase{"Escape", {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, VK_ESCAPE}}, 0, 0},
+                             EndingCase{"CloseRequest", {{WM_CLOSE, 0}}, 0, 0},
+                             EndingCase{"WindowDestroyedAfterFrames", {}, 3, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The loop's own result is WM_QUIT's code, which the destroyed window posts as 0.
 TEST_F(ShellTest, DestroyedWindowEndsTheLoopWithQuitCodeZero)
@@ -359,18 +358,27 @@ TEST_F(ShellTest, CreatesTheDeviceForTheWindowWithTheFixedPresentation)
     EXPECT_EQ(Fields(created, createdName, createdClass), Fields(window, "Direct3D9App", "Direct3D9App"));
 
     EXPECT_THAT(sdkVersions, ElementsAre(31u));
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
-                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
+    EXPECT_THAT(fake->log,
+                ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                            "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
     EXPECT_EQ(fake->refCount, 0u);
     ASSERT_EQ(fake->presentationParameters.size(), 1u);
     ASSERT_NE(shell.window, nullptr);
     const D3DPRESENT_PARAMETERS presentation = {
-        640, 480, D3DFMT_A8R8G8B8, 1,         // one back buffer of the window's size
-        D3DMULTISAMPLE_NONE, 0,               // no multisampling
-        D3DSWAPEFFECT_DISCARD, shell.window,  // presented into the window
-        FALSE,                                // full screen unless asked for a window
-        TRUE, D3DFMT_D24S8,                   // depth and stencil
-        0, 0, D3DPRESENT_INTERVAL_IMMEDIATE,  // no flags, the current refresh rate, no wait for the blank
+        640,
+        480,
+        D3DFMT_A8R8G8B8,
+        1,  // one back buffer of the window's size
+        D3DMULTISAMPLE_NONE,
+        0,  // no multisampling
+        D3DSWAPEFFECT_DISCARD,
+        shell.window,  // presented into the window
+        FALSE,         // full screen unless asked for a window
+        TRUE,
+        D3DFMT_D24S8,  // depth and stencil
+        0,
+        0,
+        D3DPRESENT_INTERVAL_IMMEDIATE,  // no flags, the current refresh rate, no wait for the blank
     };
     EXPECT_EQ(Fields(fake->presentationParameters[0]), Fields(presentation));
     EXPECT_TRUE(boxes.empty());
@@ -393,8 +401,9 @@ TEST_F(ShellTest, SoftwareVertexProcessingWithoutHardwareTransform)
     fake->caps.DevCaps = 0;
     ScriptedShell shell;
     EXPECT_TRUE(shell.InitD3D(D3DDEVTYPE_REF));
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_REF)",
-                                       "CreateDevice(0, D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
+    EXPECT_THAT(fake->log,
+                ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_REF)",
+                            "CreateDevice(0, D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D24S8)"));
 }
 
 TEST_F(ShellTest, FallsBackToSixteenBitDepthWithoutABox)
@@ -405,9 +414,10 @@ TEST_F(ShellTest, FallsBackToSixteenBitDepthWithoutABox)
 
     EXPECT_EQ(shell.Run(nullptr, 800, 600, true), 0);
 
-    EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
-                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
-                                       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
+    EXPECT_THAT(fake->log,
+                ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                            "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
+                            "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
     ASSERT_EQ(fake->presentationParameters.size(), 2u);
     D3DPRESENT_PARAMETERS second = fake->presentationParameters[1];
     second.AutoDepthStencilFormat = D3DFMT_D24S8;
@@ -458,9 +468,10 @@ TEST_P(StartupFailure, ShowsTheBoxesInOrderAndReturnsZero)
     EXPECT_TRUE(shell.frames.empty());
     EXPECT_EQ(clockReads, 0);  // the loop never started
     if (c.failure == Failure::CreateDevice) {
-        EXPECT_THAT(fake->log, ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
-                                           "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
-                                           "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
+        EXPECT_THAT(fake->log,
+                    ElementsAre("GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D24S8)",
+                                "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16)"));
         EXPECT_THAT(direct3dRefsAtBox, ElementsAre(0u, 0u));  // released before the first box
     }
     if (c.failure == Failure::Setup) {
@@ -471,16 +482,19 @@ TEST_P(StartupFailure, ShowsTheBoxesInOrderAndReturnsZero)
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, StartupFailure,
-    ::testing::Values(
-        FailureCase{"RegisterClass", Failure::RegisterClass,
-                    {"RegisterClass() - FAILED | Error", "InitD3D() - FAILED | Error"}},
-        FailureCase{"CreateWindow", Failure::CreateWindow,
-                    {"CreateWindow() - FAILED | Error", "InitD3D() - FAILED | Error"}},
-        FailureCase{"Direct3DCreate9", Failure::Direct3DCreate9,
-                    {"Direct3DCreate9() - FAILED | (null)", "InitD3D() - FAILED | Error"}},
-        FailureCase{"CreateDevice", Failure::CreateDevice,
-                    {"CreateDevice() - FAILED | Error", "InitD3D() - FAILED | Error"}},
-        FailureCase{"Setup", Failure::Setup, {"Setup() - FAILED | Error"}}),
+    ::testing::Values(FailureCase{"RegisterClass",
+                                  Failure::RegisterClass,
+                                  {"RegisterClass() - FAILED | Error", "InitD3D() - FAILED | Error"}},
+                      FailureCase{"CreateWindow",
+                                  Failure::CreateWindow,
+                                  {"CreateWindow() - FAILED | Error", "InitD3D() - FAILED | Error"}},
+                      FailureCase{"Direct3DCreate9",
+                                  Failure::Direct3DCreate9,
+                                  {"Direct3DCreate9() - FAILED | (null)", "InitD3D() - FAILED | Error"}},
+                      FailureCase{"CreateDevice",
+                                  Failure::CreateDevice,
+                                  {"CreateDevice() - FAILED | Error", "InitD3D() - FAILED | Error"}},
+                      FailureCase{"Setup", Failure::Setup, {"Setup() - FAILED | Error"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- default virtual operations --------------------------------------------

@@ -26,8 +26,8 @@ std::vector<uint8_t> Encode(const Image& image)
     const uint32_t trailingMasks = image.infoSize == 40 ? maskCount * 4 : 0;
     // A core header has 16-bit sizes and three-byte palette entries.
     const bool core = image.infoSize == 12;
-    const uint32_t offset =
-        14 + image.infoSize + trailingMasks + static_cast<uint32_t>(image.palette.size()) * (core ? 3 : 4);
+    const uint32_t offset = 14 + image.infoSize + trailingMasks +
+                            static_cast<uint32_t>(image.palette.size()) * (core ? 3 : 4);
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');

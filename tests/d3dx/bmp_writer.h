@@ -13,8 +13,8 @@ struct Image {
     int32_t width = 0;
     int32_t height = 0;  // negative: rows top-down
     uint16_t bitCount = 24;
-    uint32_t compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 bit fields, 6 alpha bit fields
-    uint32_t infoSize = 40;    // 12 (core), 40, 56 (V3), 108 (V4) or 124 (V5)
+    uint32_t compression = 0;         // 0 RGB, 1 RLE8, 2 RLE4, 3 bit fields, 6 alpha bit fields
+    uint32_t infoSize = 40;           // 12 (core), 40, 56 (V3), 108 (V4) or 124 (V5)
     std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
     std::vector<uint32_t> palette;    // 0x00RRGGBB
     int64_t coloursUsed = -1;         // the header's palette size; -1: palette.size()

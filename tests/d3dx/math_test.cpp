@@ -40,8 +40,8 @@ D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m)
 TEST(D3DXRotation, TurnsBasisVectorsTheLeftHandedWay)
 {
     const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-    const D3DXVECTOR3 longAxis(0, 0, 5);         // not unit length: must be normalised
-    const D3DXVECTOR3 diagonal(-2, -2, -2);      // a third of a turn about it cycles the axes backwards
+    const D3DXVECTOR3 longAxis(0, 0, 5);     // not unit length: must be normalised
+    const D3DXVECTOR3 diagonal(-2, -2, -2);  // a third of a turn about it cycles the axes backwards
     struct Case {
         std::string name;
         std::function<void(D3DXMATRIX*)> make;
@@ -55,8 +55,8 @@ TEST(D3DXRotation, TurnsBasisVectorsTheLeftHandedWay)
         {"Y quarter turn takes x to -z", [](D3DXMATRIX* m) { D3DXMatrixRotationY(m, kPi / 2); }, x, -z},
         {"Z quarter turn takes x to y", [](D3DXMATRIX* m) { D3DXMatrixRotationZ(m, kPi / 2); }, x, y},
         {"Z half turn takes y to -y", [](D3DXMATRIX* m) { D3DXMatrixRotationZ(m, kPi); }, y, -y},
-        {"long z axis quarter turn takes x to y",
-         [&](D3DXMATRIX* m) { D3DXMatrixRotationAxis(m, &longAxis, kPi / 2); }, x, y},
+        {"long z axis quarter turn takes x to y", [&](D3DXMATRIX* m) { D3DXMatrixRotationAxis(m, &longAxis, kPi / 2); },
+         x, y},
         {"negative diagonal third turn takes x to z",
          [&](D3DXMATRIX* m) { D3DXMatrixRotationAxis(m, &diagonal, 2 * kPi / 3); }, x, z},
         {"negative diagonal third turn takes z to y",
@@ -78,10 +78,8 @@ TEST(D3DXRotation, AxisFormulaAtAnAngleThatIsNoQuarterTurn)
     const D3DXVECTOR3 axis(0, 3, 4);
     const float s = std::sqrt(3.0f) / 2, k = 0.5f, t = 0.5f;
     const float y = 0.6f, z = 0.8f;
-    const D3DXMATRIX expected(k, z * s, -y * s, 0,
-                              -z * s, y * y * t + k, y * z * t, 0,
-                              y * s, y * z * t, z * z * t + k, 0,
-                              0, 0, 0, 1);
+    const D3DXMATRIX expected(k, z * s, -y * s, 0, -z * s, y * y * t + k, y * z * t, 0, y * s, y * z * t, z * z * t + k,
+                              0, 0, 0, 0, 1);
     D3DXMATRIX m;
     D3DXMatrixRotationAxis(&m, &axis, kPi / 3);
     ExpectMatrix(m, expected, "rotation about (0, 3, 4) by 60 degrees");

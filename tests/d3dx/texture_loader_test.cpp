@@ -26,8 +26,8 @@ public:
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* sharedHandle) override
     {
-        const HRESULT result =
-            RecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture, sharedHandle);
+        const HRESULT result = RecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture,
+                                                              sharedHandle);
         if (SUCCEEDED(result)) {
             RecordingTexture& created = *textures.back();
             created.pitch += kPadding;
@@ -94,9 +94,13 @@ std::vector<LoadCase> LoadCases()
                         0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0, 0, 0};
         // Three texels stretched to four: the middle two take a third and
         // two thirds of their neighbours.
-        cases.push_back({"24-bit bottom-up", image, D3DFMT_X8R8G8B8, 4, 2,
-                         {0xFFFFFFFF, 0xFF555555, 0xFF2B2B2B, 0xFF808080, 0xFFFF0000, 0xFF55AA00, 0xFF00AA55,
-                          0xFF0000FF}});
+        cases.push_back(
+            {"24-bit bottom-up",
+             image,
+             D3DFMT_X8R8G8B8,
+             4,
+             2,
+             {0xFFFFFFFF, 0xFF555555, 0xFF2B2B2B, 0xFF808080, 0xFFFF0000, 0xFF55AA00, 0xFF00AA55, 0xFF0000FF}});
     }
     {
         bmp::Image image;  // the fourth byte of a plain 32-bit pixel is not alpha
@@ -104,8 +108,8 @@ std::vector<LoadCase> LoadCases()
         image.height = -2;
         image.bitCount = 32;
         image.pixels = {0x01, 0x02, 0x03, 0x12, 0x04, 0x05, 0x06, 0x12, 0x07, 0x08, 0x09, 0x00, 0x0A, 0x0B, 0x0C, 0x12};
-        cases.push_back({"32-bit top-down", image, D3DFMT_X8R8G8B8, 2, 2,
-                         {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A}});
+        cases.push_back(
+            {"32-bit top-down", image, D3DFMT_X8R8G8B8, 2, 2, {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A}});
     }
     {
         bmp::Image image;  // V5 header declaring an alpha mask
@@ -137,8 +141,8 @@ std::vector<LoadCase> LoadCases()
         image.height = 2;
         image.infoSize = 12;
         image.pixels = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0};
-        cases.push_back({"24-bit core header", image, D3DFMT_X8R8G8B8, 2, 2,
-                         {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}});
+        cases.push_back(
+            {"24-bit core header", image, D3DFMT_X8R8G8B8, 2, 2, {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}});
     }
     {
         bmp::Image image;
@@ -156,7 +160,8 @@ std::vector<LoadCase> LoadCases()
         image.bitCount = 4;
         image.palette = {0x00000000, 0x0000FF00};
         image.pixels = {0x10, 0x10, 0, 0};
-        cases.push_back({"4-bit palette", image, D3DFMT_X8R8G8B8, 4, 1, {0xFF00FF00, 0xFF005500, 0xFF005500, 0xFF00FF00}});
+        cases.push_back(
+            {"4-bit palette", image, D3DFMT_X8R8G8B8, 4, 1, {0xFF00FF00, 0xFF005500, 0xFF005500, 0xFF00FF00}});
     }
     {
         bmp::Image image;  // a header declaring all 16 colours, two stored, only those two used
@@ -275,8 +280,8 @@ TEST_F(TextureLoaderTest, EachMipLevelIsTheBoxAverageOfTheOneAbove)
     struct ChainCase {
         const char* name;
         int32_t width;
-        int32_t height;                        // top-down either way
-        std::vector<uint32_t> texels;          // ARGB, top row first
+        int32_t height;                            // top-down either way
+        std::vector<uint32_t> texels;              // ARGB, top row first
         std::vector<std::vector<uint32_t>> lower;  // levels 1 and on
     };
     const ChainCase cases[] = {

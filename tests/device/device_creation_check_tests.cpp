@@ -52,8 +52,8 @@ TEST_F(WindowTest, WindowsWithoutAnSdlWindowAreRefused)
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.lpszClassName = "NoSdlWindow";
     ASSERT_NE(RegisterClassA(&windowClass), 0);
-    HWND virtualWindow = CreateWindowExA(0, "NoSdlWindow", "No SDL window", WS_SYSMENU, 0, 0, 64, 48, nullptr,
-                                         nullptr, nullptr, nullptr);
+    HWND virtualWindow = CreateWindowExA(0, "NoSdlWindow", "No SDL window", WS_SYSMENU, 0, 0, 64, 48, nullptr, nullptr,
+                                         nullptr, nullptr);
     ASSERT_NE(virtualWindow, nullptr);
     ASSERT_EQ(platform::window::NativeWindow(virtualWindow), nullptr);
     platform::seams::SetVirtualWindows(false);
@@ -78,20 +78,17 @@ TEST_F(WindowTest, WindowsWithoutAnSdlWindowAreRefused)
 // buffers; only the back buffer's formats are render targets.
 INSTANTIATE_TEST_SUITE_P(
     Usages, CheckDeviceFormatTest,
-    ::testing::Values(FormatCheck{"DepthAsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D24S8,
-                                  D3DERR_NOTAVAILABLE},
-                      FormatCheck{"D16AsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D16,
-                                  D3DERR_NOTAVAILABLE},
-                      FormatCheck{"DepthAsTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
-                      FormatCheck{"DepthTargetAndDepth", D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL,
-                                  D3DRTYPE_SURFACE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
-                      FormatCheck{"D24X8AsDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
-                      FormatCheck{"DepthAsTextureDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8,
-                                  D3DERR_NOTAVAILABLE},
-                      FormatCheck{"R5G6B5Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, D3D_OK},
-                      FormatCheck{"X8R8G8B8Target", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, D3D_OK},
-                      FormatCheck{"TextureTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8,
-                                  D3DERR_NOTAVAILABLE}),
+    ::testing::Values(
+        FormatCheck{"DepthAsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+        FormatCheck{"D16AsRenderTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_D16, D3DERR_NOTAVAILABLE},
+        FormatCheck{"DepthAsTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+        FormatCheck{"DepthTargetAndDepth", D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                    D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+        FormatCheck{"D24X8AsDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
+        FormatCheck{"DepthAsTextureDepth", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3DERR_NOTAVAILABLE},
+        FormatCheck{"R5G6B5Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, D3D_OK},
+        FormatCheck{"X8R8G8B8Target", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, D3D_OK},
+        FormatCheck{"TextureTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A back buffer of width and height 0 takes the window's client size.
@@ -270,20 +267,17 @@ TEST_P(TextureLevelsTest, MakesTheLevelsAsked)
 
 INSTANTIATE_TEST_SUITE_P(Chains, TextureLevelsTest,
                          ::testing::Values(LevelsRow{"WholeChain", 8, 8, 0, 4}, LevelsRow{"WideChain", 16, 2, 0, 5},
-                                           LevelsRow{"TallChain", 2, 8, 0, 4},
-                                           LevelsRow{"One", 8, 8, 1, 1}, LevelsRow{"Two", 8, 8, 2, 2},
-                                           LevelsRow{"MoreThanTheChain", 4, 4, 9, 3}),
+                                           LevelsRow{"TallChain", 2, 8, 0, 4}, LevelsRow{"One", 8, 8, 1, 1},
+                                           LevelsRow{"Two", 8, 8, 2, 2}, LevelsRow{"MoreThanTheChain", 4, 4, 9, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Rectangles, ClearRectTest,
-                         ::testing::Values(ClearRow{"Inside", {12, 10, 20, 14}},
-                                           ClearRow{"OverTheLeft", {2, 10, 14, 14}},
-                                           ClearRow{"OverTheRight", {26, 10, 40, 14}},
-                                           ClearRow{"OverTheTop", {12, 0, 20, 12}},
-                                           ClearRow{"OverTheBottom", {12, 20, 20, 40}},
-                                           ClearRow{"AroundTheViewport", {0, 0, 64, 48}},
-                                           ClearRow{"OutsideIt", {40, 30, 50, 40}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, ClearRectTest,
+    ::testing::Values(ClearRow{"Inside", {12, 10, 20, 14}}, ClearRow{"OverTheLeft", {2, 10, 14, 14}},
+                      ClearRow{"OverTheRight", {26, 10, 40, 14}}, ClearRow{"OverTheTop", {12, 0, 20, 12}},
+                      ClearRow{"OverTheBottom", {12, 20, 20, 40}}, ClearRow{"AroundTheViewport", {0, 0, 64, 48}},
+                      ClearRow{"OutsideIt", {40, 30, 50, 40}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- presentation interval
 

@@ -61,7 +61,7 @@ TEST_F(DeviceTest, ResourcesKeepTheDeviceAliveUntilTheyAreReleased)
 {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    device->SetTexture(0, texture);  // bound: released later by the device
+    device->SetTexture(0, texture);   // bound: released later by the device
     EXPECT_EQ(device->AddRef(), 3u);  // ours, the texture's, this one
     device->Release();
     EXPECT_EQ(texture->Release(), 0u);
@@ -194,8 +194,8 @@ TEST(CreateDeviceTest, WithoutAWindowFailsAndLeavesTheDeviceNull)
     ASSERT_NE(direct3d, nullptr);
     D3DPRESENT_PARAMETERS p = Parameters(nullptr);
     IDirect3DDevice9* device = nullptr;
-    EXPECT_LT(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+    EXPECT_LT(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &device),
               0);
     EXPECT_EQ(device, nullptr);
     direct3d->Release();

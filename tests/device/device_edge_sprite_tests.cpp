@@ -74,10 +74,10 @@ TEST_F(EdgeSpriteTest, PointsGuardBandHoldsTheLargestPoint)
         for (int axis = 0; axis < 2; ++axis) {
             const GLint start = exact[axis], end = exact[axis] + exact[axis + 2];
             if (band[axis + 2] >= limits[axis]) continue;  // as wide as GL allows
-            EXPECT_LE(band[axis], start - half) << "viewport " << v.x << "," << v.y << " " << v.width << "x"
-                                                << v.height << ", axis " << axis;
-            EXPECT_GE(band[axis] + band[axis + 2], end + half) << "viewport " << v.x << "," << v.y << " " << v.width
-                                                               << "x" << v.height << ", axis " << axis;
+            EXPECT_LE(band[axis], start - half)
+                << "viewport " << v.x << "," << v.y << " " << v.width << "x" << v.height << ", axis " << axis;
+            EXPECT_GE(band[axis] + band[axis + 2], end + half)
+                << "viewport " << v.x << "," << v.y << " " << v.width << "x" << v.height << ", axis " << axis;
         }
     }
 }

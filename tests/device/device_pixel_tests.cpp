@@ -158,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     Factors, BlendTest,
     ::testing::Values(BlendCase{"AdditiveAdds", D3DBLEND_ONE, D3DBLEND_ONE, 0xFF203040, 0xFF305070},
                       BlendCase{"AdditiveSaturates", D3DBLEND_ONE, D3DBLEND_ONE, 0xFFF0F0F0, 0xFFFFFFFF},
-                      BlendCase{"SourceAlphaHalf", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80F0E0D0,
-                                0xC0807F80},
+                      BlendCase{"SourceAlphaHalf", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80F0E0D0, 0xC0807F80},
                       BlendCase{"DestinationOnly", D3DBLEND_ZERO, D3DBLEND_ONE, 0xFFFFFFFF, kBackground}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -219,8 +219,7 @@ TEST_F(LayerTest, NoOverwriteAppendsToWhatTheFrameAlreadyDrew)
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     for (UINT s = 0; s < kSegments; ++s) {
         void* data = nullptr;
-        ASSERT_EQ(buffer->Lock(s * kSegment, kSegment, &data, s == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE),
-                  D3D_OK);
+        ASSERT_EQ(buffer->Lock(s * kSegment, kSegment, &data, s == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE), D3D_OK);
         const auto quad = Quad(float(2 + 12 * s), 4 + 8 * float(s), 8, 8, colours[s]);
         std::memcpy(data, quad.data(), kSegment);
         buffer->Unlock();
@@ -295,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct TextureSizeRow {
     const char* name;
     friend std::ostream& operator<<(std::ostream& out, const TextureSizeRow& c) { return out << c.name; }
-    bool wide;   // the caps' maximum is the width (else the height); the other side is 2
-    UINT past;   // texels past the maximum
+    bool wide;  // the caps' maximum is the width (else the height); the other side is 2
+    UINT past;  // texels past the maximum
     HRESULT expected;
 };
 
@@ -337,7 +336,8 @@ TEST_P(TextureSizeTest, TakesTheCapsMaximumAndNoMore)
     UseTextureOnly();
     device->SetTexture(0, texture);
     // The last texel across a 4 x 4 quad, the first across another.
-    const auto last = c.wide ? Quad(8, 8, 4, 4, 0xFFFFFFFF, edge, 0, 1, 1) : Quad(8, 8, 4, 4, 0xFFFFFFFF, 0, edge, 1, 1);
+    const auto last = c.wide ? Quad(8, 8, 4, 4, 0xFFFFFFFF, edge, 0, 1, 1)
+                             : Quad(8, 8, 4, 4, 0xFFFFFFFF, 0, edge, 1, 1);
     const float first = 1.0f / float(longest);
     const auto start = c.wide ? Quad(20, 8, 4, 4, 0xFFFFFFFF, 0, 0, first, 1)
                               : Quad(20, 8, 4, 4, 0xFFFFFFFF, 0, 0, 1, first);

@@ -25,11 +25,11 @@ class ReapplyTest;
 struct StateRow {
     const char* name;
     friend std::ostream& operator<<(std::ostream& out, const StateRow& c) { return out << c.name; }
-    std::function<void(ReapplyTest&)> setup;        // before both draws; may be empty
-    std::function<void(ReapplyTest&, int)> set;     // the state's value for draw 0 or 1
-    std::function<void(ReapplyTest&, int)> after;   // after a draw, before reading; may be empty
+    std::function<void(ReapplyTest&)> setup;       // before both draws; may be empty
+    std::function<void(ReapplyTest&, int)> set;    // the state's value for draw 0 or 1
+    std::function<void(ReapplyTest&, int)> after;  // after a draw, before reading; may be empty
     D3DCOLOR diffuse;
-    D3DCOLOR expected[2];  // at the probe pixel of each draw
+    D3DCOLOR expected[2];       // at the probe pixel of each draw
     bool polygonModes = false;  // needs a fill mode other than solid
 };
 
@@ -49,9 +49,9 @@ public:
     IDirect3DVertexBuffer9* world = nullptr;        // the two quads as XYZ | DIFFUSE in clip space
     IDirect3DTexture9* red = nullptr;
     IDirect3DTexture9* green = nullptr;
-    IDirect3DTexture9* blackWhite = nullptr;  // 2 x 1
+    IDirect3DTexture9* blackWhite = nullptr;      // 2 x 1
     IDirect3DTexture9* blackOverWhite = nullptr;  // 1 x 2
-    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // texture coordinates of the screen quads
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;         // texture coordinates of the screen quads
 
     void Prepare(D3DCOLOR diffuse)
     {
@@ -136,8 +136,8 @@ void TextureStage(Fixture& f, DWORD colorArg)
 StateRow RenderRow(const char* name, DWORD state, DWORD first, DWORD second, D3DCOLOR diffuse, D3DCOLOR shown0,
                    D3DCOLOR shown1, std::function<void(Fixture&)> setup = {})
 {
-    return {name, std::move(setup), [=](Fixture& f, int draw) { Rs(f, state, draw ? second : first); }, {}, diffuse,
-            {shown0, shown1}};
+    return {name, std::move(setup), [=](Fixture& f, int draw) { Rs(f, state, draw ? second : first); },
+            {},   diffuse,          {shown0, shown1}};
 }
 
 StateRow PolygonModeRow(StateRow row)
@@ -149,15 +149,15 @@ StateRow PolygonModeRow(StateRow row)
 StateRow StageRow(const char* name, DWORD type, DWORD first, DWORD second, D3DCOLOR shown0, D3DCOLOR shown1,
                   std::function<void(Fixture&)> setup)
 {
-    return {name, std::move(setup), [=](Fixture& f, int draw) { Tss(f, type, draw ? second : first); }, {},
-            0xC0406080, {shown0, shown1}};
+    return {name, std::move(setup), [=](Fixture& f, int draw) { Tss(f, type, draw ? second : first); },
+            {},   0xC0406080,       {shown0, shown1}};
 }
 
 StateRow SamplerRow(const char* name, DWORD type, DWORD first, DWORD second, D3DCOLOR shown0, D3DCOLOR shown1,
                     std::function<void(Fixture&)> setup)
 {
-    return {name, std::move(setup), [=](Fixture& f, int draw) { Samp(f, type, draw ? second : first); }, {},
-            0xFFFFFFFF, {shown0, shown1}};
+    return {name, std::move(setup), [=](Fixture& f, int draw) { Samp(f, type, draw ? second : first); },
+            {},   0xFFFFFFFF,       {shown0, shown1}};
 }
 
 constexpr D3DCOLOR kBg = 0xFF102030;
@@ -197,12 +197,16 @@ void WorldVertices(Fixture& f, int)
 StateRow TransformRow(const char* name, D3DTRANSFORMSTATETYPE type)
 {
     // Moved ten clip-space units to the right, the second quad leaves the target.
-    return {name, {}, [=](Fixture& f, int draw) {
+    return {name,
+            {},
+            [=](Fixture& f, int draw) {
                 WorldVertices(f, draw);
                 const D3DMATRIX m = draw ? Translation(10) : Identity();
                 ASSERT_EQ(D(f)->SetTransform(type, &m), D3D_OK);
             },
-            {}, kGrey, {kGrey, kBg}};
+            {},
+            kGrey,
+            {kGrey, kBg}};
 }
 
 std::vector<StateRow> StateRows()
@@ -219,7 +223,9 @@ std::vector<StateRow> StateRows()
         RenderRow("ZEnable", D3DRS_ZENABLE, D3DZB_TRUE, D3DZB_FALSE, kGrey, kBg, kGrey,
                   [](Fixture& f) { Rs(f, D3DRS_ZFUNC, D3DCMP_NEVER); }),
         RenderRow("ZFunc", D3DRS_ZFUNC, D3DCMP_NEVER, D3DCMP_ALWAYS, kGrey, kBg, kGrey),
-        {"ZWriteEnable", {}, [](Fixture& f, int draw) { Rs(f, D3DRS_ZWRITEENABLE, draw ? TRUE : FALSE); },
+        {"ZWriteEnable",
+         {},
+         [](Fixture& f, int draw) { Rs(f, D3DRS_ZWRITEENABLE, draw ? TRUE : FALSE); },
          // A farther red quad over each: it wins only where no depth was written.
          [](Fixture& f, int draw) {
              const auto far = f.Quad(float(4 + 24 * draw), 4, 8, 8, 0xFFFF0000, 0, 0, 1, 1, 0.7f);
@@ -230,9 +236,11 @@ std::vector<StateRow> StateRows()
              D(f)->EndScene();
              D(f)->SetStreamSource(0, f.screen, 0, sizeof(ScreenVertex));
          },
-         kGrey, {0xFFFF0000, kGrey}},
+         kGrey,
+         {0xFFFF0000, kGrey}},
         RenderRow("CullMode", D3DRS_CULLMODE, D3DCULL_CCW, D3DCULL_CW, kGrey, kGrey, kBg),
-        RenderRow("ColorWriteEnable", D3DRS_COLORWRITEENABLE, 0xF, 0x1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF2030),  // red only
+        RenderRow("ColorWriteEnable", D3DRS_COLORWRITEENABLE, 0xF, 0x1, 0xFFFFFFFF, 0xFFFFFFFF,
+                  0xFFFF2030),  // red only
         PolygonModeRow(RenderRow("FillMode", D3DRS_FILLMODE, D3DFILL_SOLID, D3DFILL_WIREFRAME, kGrey, kGrey, kBg)),
         RenderRow("AlphaTestEnable", D3DRS_ALPHATESTENABLE, TRUE, FALSE, 0x40404040, kBg, kGrey,
                   [](Fixture& f) { AlphaTest(f); }),
@@ -301,7 +309,11 @@ std::vector<StateRow> StateRows()
                    [](Fixture& f) { Textured(f, f.blackWhite, -1, 0.5f, 1, 0.5f); }),
         SamplerRow("AddressV", D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, 0xFFFFFFFF, 0xFF000000,
                    [](Fixture& f) { Textured(f, f.blackOverWhite, 0.5f, -1, 0.5f, 0); }),
-        {"Texture", [](Fixture& f) { TextureStage(f, D3DTA_TEXTURE); }, [](Fixture& f, int draw) { D(f)->SetTexture(0, draw ? f.green : f.red); }, {}, 0xFFFFFFFF,
+        {"Texture",
+         [](Fixture& f) { TextureStage(f, D3DTA_TEXTURE); },
+         [](Fixture& f, int draw) { D(f)->SetTexture(0, draw ? f.green : f.red); },
+         {},
+         0xFFFFFFFF,
          {0xFFFF0000, 0xFF00FF00}},
         {"TextureFromNone",
          [](Fixture& f) {
@@ -309,7 +321,9 @@ std::vector<StateRow> StateRows()
              Tss(f, D3DTSS_COLORARG1, D3DTA_TEXTURE);
              Tss(f, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
          },
-         [](Fixture& f, int draw) { D(f)->SetTexture(0, draw ? f.red : nullptr); }, {}, 0xFFFFFF00,
+         [](Fixture& f, int draw) { D(f)->SetTexture(0, draw ? f.red : nullptr); },
+         {},
+         0xFFFFFF00,
          {0xFFFFFF00, 0xFFFF0000}},
         {"Fvf",
          [](Fixture& f) {
@@ -317,32 +331,46 @@ std::vector<StateRow> StateRows()
              Tss(f, D3DTSS_COLOROP, D3DTOP_MODULATE);
          },
          // Without texture coordinates the stage reads texel (0, 0): black.
-         [](Fixture& f, int draw) { D(f)->SetFVF(draw ? (D3DFVF_XYZRHW | D3DFVF_DIFFUSE) : kScreenFvf); }, {},
-         0xFFFFFFFF, {0xFFFFFFFF, 0xFF000000}},
-        {"StreamOffset", {},
+         [](Fixture& f, int draw) { D(f)->SetFVF(draw ? (D3DFVF_XYZRHW | D3DFVF_DIFFUSE) : kScreenFvf); },
+         {},
+         0xFFFFFFFF,
+         {0xFFFFFFFF, 0xFF000000}},
+        {"StreamOffset",
+         {},
          [](Fixture& f, int draw) {
              D(f)->SetStreamSource(0, f.screen, draw ? 6 * sizeof(ScreenVertex) : 0, sizeof(ScreenVertex));
          },
-         {}, kGrey, {kGrey, 0xFF00FF00}},
-        {"StreamBuffer", {},
+         {},
+         kGrey,
+         {kGrey, 0xFF00FF00}},
+        {"StreamBuffer",
+         {},
          [](Fixture& f, int draw) {
              D(f)->SetStreamSource(0, draw ? f.greenScreen : f.screen, 0, sizeof(ScreenVertex));
          },
-         {}, kGrey, {kGrey, 0xFF00FF00}},
+         {},
+         kGrey,
+         {kGrey, 0xFF00FF00}},
         // Pretransformed vertices stay where they are: a viewport from x 16
         // to 36 must not move them, one from 16 to 30 clips the probe.
-        {"ViewportMoves", {},
+        {"ViewportMoves",
+         {},
          [](Fixture& f, int draw) {
              D3DVIEWPORT9 vp{draw ? 16u : 0u, 0, draw ? 20u : kWidth, kHeight, 0.0f, 1.0f};
              ASSERT_EQ(D(f)->SetViewport(&vp), D3D_OK);
          },
-         {}, kGrey, {kGrey, kGrey}},
-        {"ViewportClips", {},
+         {},
+         kGrey,
+         {kGrey, kGrey}},
+        {"ViewportClips",
+         {},
          [](Fixture& f, int draw) {
              D3DVIEWPORT9 vp{draw ? 16u : 0u, 0, draw ? 14u : kWidth, kHeight, 0.0f, 1.0f};
              ASSERT_EQ(D(f)->SetViewport(&vp), D3D_OK);
          },
-         {}, kGrey, {kGrey, kBg}},
+         {},
+         kGrey,
+         {kGrey, kBg}},
         TransformRow("World", D3DTS_WORLD),
         TransformRow("View", D3DTS_VIEW),
         TransformRow("Projection", D3DTS_PROJECTION),

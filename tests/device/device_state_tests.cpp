@@ -175,21 +175,11 @@ TEST_F(DeviceTest, NewDeviceHasTheDocumentedDefaultStates)
         DWORD stage0;
         DWORD stage1;  // and every later stage, except where the stage number shows
     } stage[] = {
-        {"COLOROP", 1, 4, 1},
-        {"COLORARG1", 2, 2, 2},
-        {"COLORARG2", 3, 1, 1},
-        {"ALPHAOP", 4, 2, 1},
-        {"ALPHAARG1", 5, 2, 2},
-        {"ALPHAARG2", 6, 1, 1},
-        {"BUMPENVMAT00", 7, 0, 0},
-        {"BUMPENVMAT11", 10, 0, 0},
-        {"TEXCOORDINDEX", 11, 0, 1},
-        {"BUMPENVLSCALE", 22, 0, 0},
-        {"BUMPENVLOFFSET", 23, 0, 0},
-        {"TEXTURETRANSFORMFLAGS", 24, 0, 0},
-        {"COLORARG0", 26, 1, 1},
-        {"ALPHAARG0", 27, 1, 1},
-        {"RESULTARG", 28, 1, 1},
+        {"COLOROP", 1, 4, 1},        {"COLORARG1", 2, 2, 2},       {"COLORARG2", 3, 1, 1},
+        {"ALPHAOP", 4, 2, 1},        {"ALPHAARG1", 5, 2, 2},       {"ALPHAARG2", 6, 1, 1},
+        {"BUMPENVMAT00", 7, 0, 0},   {"BUMPENVMAT11", 10, 0, 0},   {"TEXCOORDINDEX", 11, 0, 1},
+        {"BUMPENVLSCALE", 22, 0, 0}, {"BUMPENVLOFFSET", 23, 0, 0}, {"TEXTURETRANSFORMFLAGS", 24, 0, 0},
+        {"COLORARG0", 26, 1, 1},     {"ALPHAARG0", 27, 1, 1},      {"RESULTARG", 28, 1, 1},
         {"CONSTANT", 32, 0, 0},
     };
     for (const auto& c : stage) {
@@ -204,18 +194,9 @@ TEST_F(DeviceTest, NewDeviceHasTheDocumentedDefaultStates)
         DWORD type;
         DWORD value;
     } sampler[] = {
-        {"ADDRESSU", 1, 1},
-        {"ADDRESSV", 2, 1},
-        {"ADDRESSW", 3, 1},
-        {"BORDERCOLOR", 4, 0},
-        {"MAGFILTER", 5, 1},
-        {"MINFILTER", 6, 1},
-        {"MIPFILTER", 7, 0},
-        {"MIPMAPLODBIAS", 8, 0},
-        {"MAXMIPLEVEL", 9, 0},
-        {"MAXANISOTROPY", 10, 1},
-        {"SRGBTEXTURE", 11, 0},
-        {"ELEMENTINDEX", 12, 0},
+        {"ADDRESSU", 1, 1},    {"ADDRESSV", 2, 1},       {"ADDRESSW", 3, 1},     {"BORDERCOLOR", 4, 0},
+        {"MAGFILTER", 5, 1},   {"MINFILTER", 6, 1},      {"MIPFILTER", 7, 0},    {"MIPMAPLODBIAS", 8, 0},
+        {"MAXMIPLEVEL", 9, 0}, {"MAXANISOTROPY", 10, 1}, {"SRGBTEXTURE", 11, 0}, {"ELEMENTINDEX", 12, 0},
         {"DMAPOFFSET", 13, 0},
     };
     for (DWORD unit : {0u, 7u}) {
@@ -242,18 +223,12 @@ struct CallOrderCase {
 HRESULT Make(IDirect3DDevice9* device, Call call)
 {
     switch (call) {
-    case Call::Begin:
-        return device->BeginScene();
-    case Call::End:
-        return device->EndScene();
-    case Call::Present:
-        return device->Present(nullptr, nullptr, nullptr, nullptr);
-    case Call::Draw:
-        return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
-    case Call::Clear:
-        return device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    case Call::BeginBlock:
-        return device->BeginStateBlock();
+    case Call::Begin: return device->BeginScene();
+    case Call::End: return device->EndScene();
+    case Call::Present: return device->Present(nullptr, nullptr, nullptr, nullptr);
+    case Call::Draw: return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+    case Call::Clear: return device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    case Call::BeginBlock: return device->BeginStateBlock();
     case Call::EndBlock: {
         IDirect3DStateBlock9* block = nullptr;
         const HRESULT result = device->EndStateBlock(&block);
@@ -299,8 +274,8 @@ TEST_F(DeviceTest, CallsOutOfOrderFailAsOnWindows)
         {"present without a scene", {{Call::Present, ok}}},
         {"draw outside a scene", {{Call::Draw, refused}, {Call::Begin, ok}, {Call::End, ok}, {Call::Draw, refused}}},
         {"clear inside a scene", {{Call::Begin, ok}, {Call::Clear, ok}, {Call::End, ok}}},
-        {"nested state block", {{Call::BeginBlock, ok}, {Call::BeginBlock, refused}, {Call::EndBlock, ok},
-                                {Call::EndBlock, refused}}},
+        {"nested state block",
+         {{Call::BeginBlock, ok}, {Call::BeginBlock, refused}, {Call::EndBlock, ok}, {Call::EndBlock, refused}}},
     };
     for (const CallOrderCase& c : cases) {
         RunSteps(device, c, "this device");
@@ -360,7 +335,7 @@ TEST_F(StateTest, ApplyWhileRecordingIsRefusedAndTheRecordingGoesOn)
     DrawQuad(0);
     ASSERT_EQ(recorded->Apply(), D3D_OK);
     DrawQuad(8);
-    EXPECT_EQ(At(0), kQuad);       // no blending, all channels
+    EXPECT_EQ(At(0), kQuad);        // no blending, all channels
     EXPECT_EQ(At(8), 0xFF202010u);  // still no blending, blue kept from the clear
 
     platform::testing::RecordingDevice other;

@@ -60,8 +60,8 @@ protected:
         UseDiffuseOnly();
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
         const auto quad = ScreenQuad(float(kQuadRect.left), float(kQuadRect.top),
-                                     float(kQuadRect.right - kQuadRect.left),
-                                     float(kQuadRect.bottom - kQuadRect.top), kQuad);
+                                     float(kQuadRect.right - kQuadRect.left), float(kQuadRect.bottom - kQuadRect.top),
+                                     kQuad);
         IDirect3DVertexBuffer9* buffer = Buffer(quad.data(), UINT(quad.size() * sizeof quad[0]));
         ASSERT_NE(buffer, nullptr);
         Draw(buffer, kScreenFvf, sizeof(ScreenVertex), D3DPT_TRIANGLELIST, 2);
@@ -106,8 +106,8 @@ TEST_F(DeviceSurfaceTest, ReadsBackEveryPixelClearedAndDrawnRowsTopDown)
     const auto* first = static_cast<const std::uint32_t*>(part.pBits);
     EXPECT_EQ(first[0], kWhole);
     EXPECT_EQ(first[1], kQuad);
-    const auto* last = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(part.pBits) +
-                                                              std::ptrdiff_t(inner.bottom - inner.top - 1) * part.Pitch);
+    const auto* last = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const BYTE*>(part.pBits) + std::ptrdiff_t(inner.bottom - inner.top - 1) * part.Pitch);
     EXPECT_EQ(last[inner.right - inner.left - 1], kQuad);
     EXPECT_EQ(copy->UnlockRect(), D3D_OK);
 }
@@ -221,15 +221,17 @@ TEST_F(DeviceSurfaceTest, RefusesWhatDirect3D9Refuses)
         {"no height", [&] { return create(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM); }, true},
         {"an unknown format", [&] { return create(8, 8, D3DFMT_UNKNOWN, D3DPOOL_SYSTEMMEM); }, true},
         {"no surface pointer",
-         [&] { return device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, nullptr, nullptr); },
+         [&] {
+             return device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, nullptr, nullptr);
+         },
          false},
         {"read into the default pool", [&] { return device->GetRenderTargetData(backBuffer, inDefaultPool); }, false},
         {"read into the scratch pool", [&] { return device->GetRenderTargetData(backBuffer, scratch); }, false},
         {"read into a smaller surface", [&] { return device->GetRenderTargetData(backBuffer, smaller); }, false},
         {"read into another format", [&] { return device->GetRenderTargetData(backBuffer, otherFormat); }, false},
         {"read into a locked surface", [&] { return device->GetRenderTargetData(backBuffer, locked); }, false},
-        {"read from a surface that is no render target",
-         [&] { return device->GetRenderTargetData(copy, otherFormat); }, false},
+        {"read from a surface that is no render target", [&] { return device->GetRenderTargetData(copy, otherFormat); },
+         false},
         {"read from nothing", [&] { return device->GetRenderTargetData(nullptr, copy); }, false},
         {"read into nothing", [&] { return device->GetRenderTargetData(backBuffer, nullptr); }, false},
         {"lock the back buffer", [&] { return backBuffer->LockRect(&lockedRect, nullptr, 0); }, false},

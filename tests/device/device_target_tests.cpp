@@ -78,17 +78,16 @@ TEST_P(DeviceTargetTest, DrawsIntoTheWindowOnlyWhenItCanHoldTheBackBuffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, DeviceTargetTest,
-    ::testing::Values(
-        TargetCase{"SameSize", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, true},
-        TargetCase{"LargerWindow", 16, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
-        TargetCase{"SmallerWindow", -16, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
-        TargetCase{"D16TakesTheDeeperBuffer", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D16, true},
-        TargetCase{"D24X8", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24X8, true},
-        TargetCase{"NoDepthBuffer", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, true},
-        TargetCase{"WindowWithoutAlphaForA8R8G8B8", 0, 0, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
-        TargetCase{"WindowWithoutAlphaForX8R8G8B8", 0, 0, 8, D3DFMT_X8R8G8B8, D3DFMT_D24S8, true},
-        TargetCase{"WindowWithoutStencilForD24S8", 0, 8, 0, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
-        TargetCase{"WindowWithoutStencilForD24X8", 0, 8, 0, D3DFMT_A8R8G8B8, D3DFMT_D24X8, true}),
+    ::testing::Values(TargetCase{"SameSize", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, true},
+                      TargetCase{"LargerWindow", 16, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
+                      TargetCase{"SmallerWindow", -16, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
+                      TargetCase{"D16TakesTheDeeperBuffer", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D16, true},
+                      TargetCase{"D24X8", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_D24X8, true},
+                      TargetCase{"NoDepthBuffer", 0, 8, 8, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, true},
+                      TargetCase{"WindowWithoutAlphaForA8R8G8B8", 0, 0, 8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
+                      TargetCase{"WindowWithoutAlphaForX8R8G8B8", 0, 0, 8, D3DFMT_X8R8G8B8, D3DFMT_D24S8, true},
+                      TargetCase{"WindowWithoutStencilForD24S8", 0, 8, 0, D3DFMT_A8R8G8B8, D3DFMT_D24S8, false},
+                      TargetCase{"WindowWithoutStencilForD24X8", 0, 8, 0, D3DFMT_A8R8G8B8, D3DFMT_D24X8, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window resized under the device: the next frame after Present goes to

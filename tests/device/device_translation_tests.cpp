@@ -86,42 +86,41 @@ TEST_P(BlendFormulaTest, MatchesTheDocumentedFormula)
     ASSERT_EQ(device->SetRenderState(D3DRS_DESTBLEND, c.destination), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_BLENDOP, c.op), D3D_OK);
     DrawScreenQuad(4, 4, 8, 8, kBlendSource);
-    EXPECT_TRUE(ColourNear(Pixel(Pixels(), 6, 6), Blended(c.source, c.destination, c.op, kBlendSource,
-                                                           kBlendDestination), 2));
+    EXPECT_TRUE(ColourNear(Pixel(Pixels(), 6, 6),
+                           Blended(c.source, c.destination, c.op, kBlendSource, kBlendDestination), 2));
 }
 
 // Each factor as the source (over a zero destination factor) and as the
 // destination (under a zero source factor), then each operation.
 INSTANTIATE_TEST_SUITE_P(
     Factors, BlendFormulaTest,
-    ::testing::Values(
-        BlendRow{"SourceZero", D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceOne", D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceSrcColor", D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceInvSrcColor", D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceSrcAlpha", D3DBLEND_SRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceInvSrcAlpha", D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceDestAlpha", D3DBLEND_DESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceInvDestAlpha", D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceDestColor", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceInvDestColor", D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"SourceSrcAlphaSat", D3DBLEND_SRCALPHASAT, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"DestZero", D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD},
-        BlendRow{"DestOne", D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD},
-        BlendRow{"DestSrcColor", D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD},
-        BlendRow{"DestInvSrcColor", D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD},
-        BlendRow{"DestSrcAlpha", D3DBLEND_ZERO, D3DBLEND_SRCALPHA, D3DBLENDOP_ADD},
-        BlendRow{"DestInvSrcAlpha", D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
-        BlendRow{"DestDestAlpha", D3DBLEND_ZERO, D3DBLEND_DESTALPHA, D3DBLENDOP_ADD},
-        BlendRow{"DestInvDestAlpha", D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, D3DBLENDOP_ADD},
-        BlendRow{"DestDestColor", D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, D3DBLENDOP_ADD},
-        BlendRow{"DestInvDestColor", D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_ADD},
-        BlendRow{"OpAdd", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD},
-        BlendRow{"OpSubtract", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_SUBTRACT},
-        BlendRow{"OpRevSubtract", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT},
-        BlendRow{"OpMin", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MIN},
-        BlendRow{"OpMax", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX},
-        BlendRow{"OpSubtractWithFactors", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_SUBTRACT}),
+    ::testing::Values(BlendRow{"SourceZero", D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceOne", D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceSrcColor", D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceInvSrcColor", D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceSrcAlpha", D3DBLEND_SRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceInvSrcAlpha", D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceDestAlpha", D3DBLEND_DESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceInvDestAlpha", D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceDestColor", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceInvDestColor", D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"SourceSrcAlphaSat", D3DBLEND_SRCALPHASAT, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"DestZero", D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendRow{"DestOne", D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD},
+                      BlendRow{"DestSrcColor", D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD},
+                      BlendRow{"DestInvSrcColor", D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD},
+                      BlendRow{"DestSrcAlpha", D3DBLEND_ZERO, D3DBLEND_SRCALPHA, D3DBLENDOP_ADD},
+                      BlendRow{"DestInvSrcAlpha", D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
+                      BlendRow{"DestDestAlpha", D3DBLEND_ZERO, D3DBLEND_DESTALPHA, D3DBLENDOP_ADD},
+                      BlendRow{"DestInvDestAlpha", D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, D3DBLENDOP_ADD},
+                      BlendRow{"DestDestColor", D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, D3DBLENDOP_ADD},
+                      BlendRow{"DestInvDestColor", D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_ADD},
+                      BlendRow{"OpAdd", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD},
+                      BlendRow{"OpSubtract", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_SUBTRACT},
+                      BlendRow{"OpRevSubtract", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT},
+                      BlendRow{"OpMin", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MIN},
+                      BlendRow{"OpMax", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX},
+                      BlendRow{"OpSubtractWithFactors", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_SUBTRACT}),
     RowName<BlendRow>);
 
 // ---------------------------------------------------------------- compare functions
@@ -257,8 +256,7 @@ int Address(int texel, int size, DWORD mode)
         const int in = texel - period * size;
         return (period & 1) ? size - 1 - in : in;
     }
-    case D3DTADDRESS_CLAMP:
-        return std::clamp(texel, 0, size - 1);
+    case D3DTADDRESS_CLAMP: return std::clamp(texel, 0, size - 1);
     default: {
         const int in = texel % size;
         return in < 0 ? in + size : in;
@@ -296,8 +294,7 @@ TEST_P(SamplingTest, PixelsFollowTheFilterAndAddressMode)
 {
     const SamplingRow& c = GetParam();
     const std::vector<int> reds = {0, 80, 160, 240};
-    IDirect3DTexture9* texture =
-        MakeTexture(4, 1, 1, [&](UINT, UINT x, UINT) { return Argb(255, reds[x], 0, 0); });
+    IDirect3DTexture9* texture = MakeTexture(4, 1, 1, [&](UINT, UINT x, UINT) { return Argb(255, reds[x], 0, 0); });
     UseTextureOnly();
     device->SetTexture(0, texture);
     ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.magFilter), D3D_OK);
@@ -336,8 +333,7 @@ TEST_F(LayerTest, AddressVIsItsOwnState)
     UseTextureOnly();
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR),
-              D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR), D3D_OK);
     // One column, 8 rows over v from 1 to 2: mirrored, the texels run backwards.
     DrawScreen(Quad(4, 0, 1, 8, 0xFFFFFFFF, 0.5f, 1, 0.5f, 2), D3DPT_TRIANGLELIST, 2);
     const auto pixels = Pixels();
@@ -417,14 +413,14 @@ TEST_P(FillModeTest, DrawsTheTriangleAreaEdgesOrCorners)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FillModeTest,
-                         ::testing::Values(FillRow{"Solid", D3DFILL_SOLID, {{15, 15, true}, {20, 11, true}}},
-                                           FillRow{"Wireframe", D3DFILL_WIREFRAME,
-                                                   {{15, 15, false}, {20, 10, true}, {10, 20, true}}},
-                                           FillRow{"Point", D3DFILL_POINT,
-                                                   {{15, 15, false}, {20, 10, false}, {10, 10, true},
-                                                    {30, 10, true}, {10, 30, true}}}),
-                         RowName<FillRow>);
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FillModeTest,
+    ::testing::Values(FillRow{"Solid", D3DFILL_SOLID, {{15, 15, true}, {20, 11, true}}},
+                      FillRow{"Wireframe", D3DFILL_WIREFRAME, {{15, 15, false}, {20, 10, true}, {10, 20, true}}},
+                      FillRow{"Point",
+                              D3DFILL_POINT,
+                              {{15, 15, false}, {20, 10, false}, {10, 10, true}, {30, 10, true}, {10, 30, true}}}),
+    RowName<FillRow>);
 
 struct PrimitiveRow {
     const char* name;
@@ -458,21 +454,37 @@ TEST_P(PrimitiveTypeTest, DrawsThePrimitivesOfTheType)
 // on a line's pixel centres, away from the ends.
 INSTANTIATE_TEST_SUITE_P(
     Types, PrimitiveTypeTest,
-    ::testing::Values(
-        PrimitiveRow{"PointList", D3DPT_POINTLIST, 2, {{5, 5}, {20, 7}},
-                     {{5, 5, true}, {20, 7, true}, {6, 5, false}, {20, 8, false}}},
-        PrimitiveRow{"LineList", D3DPT_LINELIST, 2, {{4, 4}, {30, 4}, {4, 20}, {30, 20}, {50, 20}},
-                     {{15, 4, true}, {15, 20, true}, {17, 12, false}, {40, 20, false}}},
-        PrimitiveRow{"LineStrip", D3DPT_LINESTRIP, 3, {{4, 4}, {30, 4}, {30, 30}, {50, 30}},
-                     {{15, 4, true}, {30, 15, true}, {40, 30, true}, {15, 15, false}}},
-        PrimitiveRow{"TriangleList", D3DPT_TRIANGLELIST, 2,
-                     {{2, 2}, {20, 2}, {2, 20}, {30, 2}, {50, 2}, {30, 20}},
-                     {{6, 6, true}, {34, 6, true}, {18, 18, false}, {48, 18, false}}},
-        PrimitiveRow{"TriangleStrip", D3DPT_TRIANGLESTRIP, 3, {{2, 2}, {2, 30}, {20, 2}, {20, 30}, {40, 2}},
-                     {{6, 10, true}, {16, 26, true}, {24, 8, true}, {40, 28, false}}},
-        PrimitiveRow{"TriangleFan", D3DPT_TRIANGLEFAN, 3, {{24, 24}, {4, 4}, {44, 4}, {44, 44}, {4, 44}},
-                     // the fan's third triangle (centre, (44, 44), (4, 44)) and the uncovered left side
-                     {{24, 8, true}, {40, 24, true}, {24, 40, true}, {8, 24, false}}}),
+    ::testing::Values(PrimitiveRow{"PointList",
+                                   D3DPT_POINTLIST,
+                                   2,
+                                   {{5, 5}, {20, 7}},
+                                   {{5, 5, true}, {20, 7, true}, {6, 5, false}, {20, 8, false}}},
+                      PrimitiveRow{"LineList",
+                                   D3DPT_LINELIST,
+                                   2,
+                                   {{4, 4}, {30, 4}, {4, 20}, {30, 20}, {50, 20}},
+                                   {{15, 4, true}, {15, 20, true}, {17, 12, false}, {40, 20, false}}},
+                      PrimitiveRow{"LineStrip",
+                                   D3DPT_LINESTRIP,
+                                   3,
+                                   {{4, 4}, {30, 4}, {30, 30}, {50, 30}},
+                                   {{15, 4, true}, {30, 15, true}, {40, 30, true}, {15, 15, false}}},
+                      PrimitiveRow{"TriangleList",
+                                   D3DPT_TRIANGLELIST,
+                                   2,
+                                   {{2, 2}, {20, 2}, {2, 20}, {30, 2}, {50, 2}, {30, 20}},
+                                   {{6, 6, true}, {34, 6, true}, {18, 18, false}, {48, 18, false}}},
+                      PrimitiveRow{"TriangleStrip",
+                                   D3DPT_TRIANGLESTRIP,
+                                   3,
+                                   {{2, 2}, {2, 30}, {20, 2}, {20, 30}, {40, 2}},
+                                   {{6, 10, true}, {16, 26, true}, {24, 8, true}, {40, 28, false}}},
+                      PrimitiveRow{"TriangleFan",
+                                   D3DPT_TRIANGLEFAN,
+                                   3,
+                                   {{24, 24}, {4, 4}, {44, 4}, {44, 44}, {4, 44}},
+                                   // the fan's third triangle (centre, (44, 44), (4, 44)) and the uncovered left side
+                                   {{24, 8, true}, {40, 24, true}, {24, 40, true}, {8, 24, false}}}),
     RowName<PrimitiveRow>);
 
 // ---------------------------------------------------------------- texture stage 0
@@ -588,17 +600,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, StageTest,
-    ::testing::Values(StageRow{"Texture", kSel1, kTex, kDif, kSel1, kTex, kDif},
-                      StageRow{"Diffuse", kSel1, kDif, kTex, kSel1, kDif, kTex},
-                      StageRow{"Current", kSel1, kCur, kTex, kSel1, kCur, kTex},
-                      StageRow{"TextureFactor", kSel1, kTf, kTex, kSel1, kTf, kTex},
-                      StageRow{"Complement", kSel1, kTex | D3DTA_COMPLEMENT, kDif, kSel1,
-                               kDif | D3DTA_COMPLEMENT, kTex},
-                      StageRow{"AlphaReplicate", kSel1, kTf | D3DTA_ALPHAREPLICATE, kDif, kSel1,
-                               kTex | D3DTA_ALPHAREPLICATE, kDif},
-                      StageRow{"ComplementAndReplicate", kSel1, kDif | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE,
-                               kTex, kSel1, kTf | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, kTex},
-                      StageRow{"SecondArguments", D3DTOP_SELECTARG2, kTex, kTf, D3DTOP_SELECTARG2, kTex, kTf}),
+    ::testing::Values(
+        StageRow{"Texture", kSel1, kTex, kDif, kSel1, kTex, kDif},
+        StageRow{"Diffuse", kSel1, kDif, kTex, kSel1, kDif, kTex},
+        StageRow{"Current", kSel1, kCur, kTex, kSel1, kCur, kTex},
+        StageRow{"TextureFactor", kSel1, kTf, kTex, kSel1, kTf, kTex},
+        StageRow{"Complement", kSel1, kTex | D3DTA_COMPLEMENT, kDif, kSel1, kDif | D3DTA_COMPLEMENT, kTex},
+        StageRow{"AlphaReplicate", kSel1, kTf | D3DTA_ALPHAREPLICATE, kDif, kSel1, kTex | D3DTA_ALPHAREPLICATE, kDif},
+        StageRow{"ComplementAndReplicate", kSel1, kDif | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, kTex, kSel1,
+                 kTf | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, kTex},
+        StageRow{"SecondArguments", D3DTOP_SELECTARG2, kTex, kTf, D3DTOP_SELECTARG2, kTex, kTf}),
     RowName<StageRow>);
 
 TEST_F(LayerTest, DisabledStageZeroPassesTheDiffuseColourAndAlpha)
@@ -638,8 +649,8 @@ TEST_P(VertexFormatTest, ReadsEachPartAtItsOffset)
     const bool diffuse = (c.fvf & D3DFVF_DIFFUSE) != 0;
     const UINT sets = (c.fvf >> 8) & 0xF;
     // Left half of the texture green, right half red; the quad shows the right half.
-    IDirect3DTexture9* texture =
-        MakeTexture(2, 1, 1, [](UINT, UINT x, UINT) { return x == 0 ? 0xFF00FF00u : 0xFFFF0000u; });
+    IDirect3DTexture9* texture = MakeTexture(2, 1, 1,
+                                             [](UINT, UINT x, UINT) { return x == 0 ? 0xFF00FF00u : 0xFFFF0000u; });
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, sets > 0 ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -764,7 +775,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, TexelFormatTest,
 // W taken as RHW itself 6).
 TEST_F(LayerTest, PretransformedVerticesUseTheReciprocalOfRhwAsW)
 {
-    IDirect3DTexture9* texture = MakeTexture(8, 1, 1, [](UINT, UINT x, UINT) { return Argb(0xFF, int(x) * 32, 0, 0xFF); });
+    IDirect3DTexture9* texture = MakeTexture(8, 1, 1,
+                                             [](UINT, UINT x, UINT) { return Argb(0xFF, int(x) * 32, 0, 0xFF); });
     device->SetTexture(0, texture);
     UseTextureOnly();
     std::vector<ScreenVertex> quad = Quad(0, 0, float(kWidth), 8, 0xFFFFFFFF);
@@ -873,8 +885,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"FillModeZero", std::bind(RenderState, _1, D3DRS_FILLMODE, 0)},
         RefusedRow{"CullModeFour", std::bind(RenderState, _1, D3DRS_CULLMODE, 4)},
         RefusedRow{"ZFuncNine", std::bind(RenderState, _1, D3DRS_ZFUNC, 9)},
-        RefusedRow{"ColorOpBlendDiffuseAlpha",
-                   std::bind(StageState, _1, 0, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA)},
+        RefusedRow{"ColorOpBlendDiffuseAlpha", std::bind(StageState, _1, 0, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA)},
         RefusedRow{"ColorOpStageOne", std::bind(StageState, _1, 1, D3DTSS_COLOROP, D3DTOP_MODULATE)},
         RefusedRow{"AlphaOpStageOne", std::bind(StageState, _1, 1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1)},
         // Stage 0's colour runs on: its alpha cannot stop on its own (a

@@ -20,7 +20,7 @@ using fill_rule::Box;
 using fill_rule::kHeight;
 using fill_rule::kWidth;
 
-constexpr float kJust = 1.0f / 64;  // "just outside": clear of any tie
+constexpr float kJust = 1.0f / 64;              // "just outside": clear of any tie
 constexpr Box kNothing{kWidth, kHeight, 0, 0};  // what fill_rule::Covered gives for no ink
 constexpr std::uint32_t kInk = 0xFF20C040;
 

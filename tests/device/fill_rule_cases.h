@@ -61,7 +61,7 @@ struct SpriteCase {
     int subpixelBits;
 };
 constexpr SpriteCase kSprites[] = {
-    {30.0f, 20.0f, 6.0f, {27, 17, 33, 23}, 0},    // every edge on a centre
+    {30.0f, 20.0f, 6.0f, {27, 17, 33, 23}, 0},  // every edge on a centre
     {30.0f, 20.0f, 4.0f, {28, 18, 32, 22}, 0},
     {10.5f, 7.5f, 5.0f, {8, 5, 13, 10}, 0},       // centre of a pixel: edges on centres too
     {40.25f, 30.25f, 3.0f, {39, 29, 42, 32}, 0},  // no edge on a centre

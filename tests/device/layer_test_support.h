@@ -24,7 +24,7 @@ inline std::uint32_t Argb(int a, int r, int g, int b)
 
 // Every channel within the tolerance (8-bit rounding of the GL).
 inline ::testing::AssertionResult ColourNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 1,
-                                              bool withAlpha = true)
+                                             bool withAlpha = true)
 {
     for (int shift : {0, 8, 16, 24}) {
         if (shift == 24 && !withAlpha) {
@@ -75,12 +75,10 @@ protected:
     // texels written by `fill(level, x, y)` as ARGB, stored in the format
     // by `pack`.
     template <class Fill>
-    IDirect3DTexture9* MakeTexture(UINT width, UINT height, UINT levels, Fill fill,
-                                   D3DFORMAT format = D3DFMT_A8R8G8B8)
+    IDirect3DTexture9* MakeTexture(UINT width, UINT height, UINT levels, Fill fill, D3DFORMAT format = D3DFMT_A8R8G8B8)
     {
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(device->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &texture, nullptr),
-                  D3D_OK);
+        EXPECT_EQ(device->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
         if (!texture) {
             return nullptr;
         }

@@ -14,8 +14,8 @@ namespace {
 
 HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL, DWORD italic = 0)
 {
-    return CreateFontA(height, 0, 0, 0, weight, italic, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, face);
+    return CreateFontA(height, 0, 0, 0, weight, italic, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       ANTIALIASED_QUALITY, VARIABLE_PITCH, face);
 }
 
 SIZE Extent(HDC dc, const std::string& text)
@@ -42,15 +42,15 @@ TEST(MulDiv, RoundsToNearestInSixtyFourBits)
     const struct {
         int number, numerator, denominator, expected;
     } cases[] = {
-        {16, 96, 72, 21},               // 21.33: a 16 point font at 96 dpi
+        {16, 96, 72, 21},  // 21.33: a 16 point font at 96 dpi
         {12, 96, 72, 16},
-        {3, 1, 2, 2},                   // halves round away from zero
+        {3, 1, 2, 2},  // halves round away from zero
         {-3, 1, 2, -2},
         {3, -1, 2, -2},
         {-7, 1, -2, 4},
-        {5, 2, 0, -1},                  // no denominator
+        {5, 2, 0, -1},                         // no denominator
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // the product needs 64 bits
-        {INT_MAX, 2, 1, -1},            // the quotient does not fit
+        {INT_MAX, 2, 1, -1},                   // the quotient does not fit
         {INT_MIN, 1, 1, INT_MIN},
         {INT_MIN, -1, 1, -1},
         {0, 0, 7, 0},
@@ -67,7 +67,7 @@ TEST(GetDeviceCaps, ScreenResolutionAndItsSeam)
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(SetMapMode(dc, MM_TEXT), MM_TEXT);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
-    EXPECT_EQ(GetDeviceCaps(dc, 88), 96);  // LOGPIXELSX
+    EXPECT_EQ(GetDeviceCaps(dc, 88), 96);                                 // LOGPIXELSX
     EXPECT_EQ(GetDeviceCaps(reinterpret_cast<HDC>(&dc), LOGPIXELSY), 0);  // not a context
 
     platform::seams::SetDeviceCaps([](HDC, int index) { return index == LOGPIXELSY ? 120 : 0; });
@@ -239,7 +239,7 @@ TEST(SelectObject, ReturnsThePreviousObjectOfTheSameKind)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(SelectObject(other, bitmap), nullptr);
     EXPECT_EQ(SelectObject(other, defaultBitmap), nullptr);  // another context's own
-    EXPECT_NE(SelectObject(other, first), nullptr);  // a font may be in several
+    EXPECT_NE(SelectObject(other, first), nullptr);          // a font may be in several
     EXPECT_FALSE(DeleteObject(bitmap));
     EXPECT_FALSE(DeleteObject(first));
     EXPECT_FALSE(DeleteObject(defaultFont));
@@ -252,7 +252,7 @@ TEST(SelectObject, ReturnsThePreviousObjectOfTheSameKind)
     EXPECT_EQ(SelectObject(dc, second), nullptr);  // deleted
     EXPECT_EQ(SelectObject(dc, nullptr), nullptr);
     EXPECT_FALSE(DeleteObject(first));  // still in the other context
-    EXPECT_TRUE(DeleteDC(other));  // lets go of the font it held
+    EXPECT_TRUE(DeleteDC(other));       // lets go of the font it held
     EXPECT_TRUE(DeleteObject(first));
     EXPECT_TRUE(DeleteDC(dc));
 }

@@ -33,8 +33,8 @@ struct Snapshot {
 struct ClockCase {
     const char* name;
     DWORD start;
-    DWORD jumpAt;    // after this many milliseconds of the run, the clock...
-    DWORD jumpBy;    // ...leaps forward by this much at once
+    DWORD jumpAt;  // after this many milliseconds of the run, the clock...
+    DWORD jumpBy;  // ...leaps forward by this much at once
 };
 
 class LongSessionTest : public ::testing::TestWithParam<ClockCase> {
@@ -139,8 +139,7 @@ TEST_P(LongSessionTest, KeepsDrawingWithSaneNumbers)
     // At most one frame per 4 ms read: up to 250 frames a second, and not a stalled counter.
     EXPECT_GT(last.framesPerSecond, 50.0f);
     EXPECT_LT(last.framesPerSecond, 260.0f);
-    EXPECT_NEAR(std::strtof(last.counterText.c_str(), nullptr), last.framesPerSecond, 0.001f)
-        << last.counterText;
+    EXPECT_NEAR(std::strtof(last.counterText.c_str(), nullptr), last.framesPerSecond, 0.001f) << last.counterText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, LongSessionTest,

@@ -66,11 +66,17 @@ TEST_F(Bomb, RespawnMakesEightDrawsInOrder)
         float lifetime;
     };
     const Case cases[] = {
-        {{32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767}, {0.01f, 0.01f, 1.0f}, 3.0,
-         {1.0f, 0.3f, 0.0f, 1.0f}, 20.0f},
+        {{32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767},
+         {0.01f, 0.01f, 1.0f},
+         3.0,
+         {1.0f, 0.3f, 0.0f, 1.0f},
+         20.0f},
         {{0, 0, 0, 0, 0, 0, 0, 0}, {-0.01f, -0.01f, -1.0f}, 1.0, {0.5f, 0.0f, 0.0f, 1.0f}, 0.0f},
         // Distinct draws catch a swapped order.
-        {{32767, 0, 32767, 0, 32767, 0, 32767, 16384}, {0.01f, -0.01f, 1.0f}, 1.0, {1.0f, 0.0f, 0.0f, 1.0f},
+        {{32767, 0, 32767, 0, 32767, 0, 32767, 16384},
+         {0.01f, -0.01f, 1.0f},
+         1.0,
+         {1.0f, 0.0f, 0.0f, 1.0f},
          20.0f * 16384.0f / 32767.0f},
         {{0, 32767, 0, 32767, 0, 32767, 0, 0}, {-0.01f, 0.01f, -1.0f}, 3.0, {0.5f, 0.3f, 0.0f, 1.0f}, 0.0f},
     };
@@ -85,8 +91,7 @@ TEST_F(Bomb, RespawnMakesEightDrawsInOrder)
         EXPECT_EQ(drawn, 8u);
         EXPECT_TRUE(p.alive);
         EXPECT_EQ(p.position, origin);
-        const double length = std::sqrt(double(c.direction.x) * c.direction.x +
-                                        double(c.direction.y) * c.direction.y +
+        const double length = std::sqrt(double(c.direction.x) * c.direction.x + double(c.direction.y) * c.direction.y +
                                         double(c.direction.z) * c.direction.z);
         EXPECT_NEAR(p.velocity.x, c.direction.x / length * c.speed, 1e-6);
         EXPECT_NEAR(p.velocity.y, c.direction.y / length * c.speed, 1e-6);

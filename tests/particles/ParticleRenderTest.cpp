@@ -23,7 +23,8 @@ protected:
         system.device = &device;
         device.inScene = true;  // particles are drawn inside a frame's scene
         ASSERT_EQ(device.CreateVertexBuffer(2048 * 16, D3DUSAGE_DYNAMIC | D3DUSAGE_POINTS | D3DUSAGE_WRITEONLY,
-                                            D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &system.vertexBuffer, nullptr),
+                                            D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &system.vertexBuffer,
+                                            nullptr),
                   S_OK);
         device.ClearLog();
     }
@@ -75,10 +76,7 @@ struct SegmentCase {
     UINT nextStart;
 };
 
-void PrintTo(const SegmentCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
 
 class ParticleSegments : public ParticleRender, public ::testing::WithParamInterface<SegmentCase> {};
 
@@ -100,31 +98,46 @@ TEST_P(ParticleSegments, LocksDrawsAndMovesTheRing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParticleSegments,
     ::testing::Values(
-        SegmentCase{"Fill500", 500, 0,
+        SegmentCase{"Fill500",
+                    500,
+                    0,
                     {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 500)"},
                     512},
-        SegmentCase{"Exactly512", 512, 0,
+        SegmentCase{"Exactly512",
+                    512,
+                    0,
                     {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
                      "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()"},
                     1024},
-        SegmentCase{"Fill1300", 1300, 0,
+        SegmentCase{"Fill1300",
+                    1300,
+                    0,
                     {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
-                     "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 512, 512)",
-                     "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 276)"},
+                     "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()",
+                     "DrawPrimitive(D3DPT_POINTLIST, 512, 512)", "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)",
+                     "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 276)"},
                     1536},
-        SegmentCase{"Fill2100WrapsWithinCall", 2100, 0,
-                    {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
-                     "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 512, 512)",
-                     "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 512)",
-                     "vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1536, 512)",
-                     "vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 52)"},
+        SegmentCase{
+            "Fill2100WrapsWithinCall",
+            2100,
+            0,
+            {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 512)",
+             "vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 512, 512)",
+             "vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 512)",
+             "vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1536, 512)",
+             "vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 52)"},
+            512},
+        SegmentCase{"Fill1024From1024",
+                    1024,
+                    1024,
+                    {"vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()",
+                     "DrawPrimitive(D3DPT_POINTLIST, 1024, 512)", "vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)",
+                     "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1536, 512)", "vb1.Lock(0, 8192, D3DLOCK_DISCARD)",
+                     "vb1.Unlock()"},
                     512},
-        SegmentCase{"Fill1024From1024", 1024, 1024,
-                    {"vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1024, 512)",
-                     "vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 1536, 512)",
-                     "vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()"},
-                    512},
-        SegmentCase{"StartAtCapacityWraps", 10, 2048,
+        SegmentCase{"StartAtCapacityWraps",
+                    10,
+                    2048,
                     {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", "vb1.Unlock()", "DrawPrimitive(D3DPT_POINTLIST, 0, 10)"},
                     512}),
     [](const ::testing::TestParamInfo<SegmentCase>& info) { return std::string(info.param.name); });
@@ -219,7 +232,7 @@ TEST_F(ParticleRender, FiveCallsWalkTheRingAndWrap)
         UINT nextStart;
     };
     const Step steps[] = {
-        {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", 512},     {"vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", 1024},
+        {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", 512},          {"vb1.Lock(8192, 8192, D3DLOCK_NOOVERWRITE)", 1024},
         {"vb1.Lock(16384, 8192, D3DLOCK_NOOVERWRITE)", 1536}, {"vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", 2048},
         {"vb1.Lock(0, 8192, D3DLOCK_DISCARD)", 512},
     };
@@ -255,8 +268,9 @@ TEST_F(ParticleRender, FailedLockDrawsNothingFromThatSegment)
     device.ClearLog();
     Fill(10);
     EXPECT_TRUE(system.Render());
-    EXPECT_EQ(BufferAndDrawCalls(), (std::vector<std::string>{"vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()",
-                                                              "DrawPrimitive(D3DPT_POINTLIST, 1536, 10)"}));
+    EXPECT_EQ(BufferAndDrawCalls(),
+              (std::vector<std::string>{"vb1.Lock(24576, 8192, D3DLOCK_NOOVERWRITE)", "vb1.Unlock()",
+                                        "DrawPrimitive(D3DPT_POINTLIST, 1536, 10)"}));
 }
 
 TEST_F(ParticleRender, BombAddsAdditiveBlendingWithoutDepthWrites)
@@ -298,9 +312,9 @@ TEST(ToPackedColour, ClampsRoundsAndPacksArgb)
         D3DCOLOR packed;
     };
     const Case cases[] = {
-        {D3DXCOLOR(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u},    // 127.5 rounds up
+        {D3DXCOLOR(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u},  // 127.5 rounds up
         {D3DXCOLOR(0.75f, 0.3f, 0.0f, 1.0f), 0xFFBF4D00u},
-        {D3DXCOLOR(1.5f, -0.2f, 0.25f, 0.5f), 0x80FF0040u},  // clamped both ways
+        {D3DXCOLOR(1.5f, -0.2f, 0.25f, 0.5f), 0x80FF0040u},                                   // clamped both ways
         {D3DXCOLOR(std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, 1.0f), 0xFF00FFFFu},  // NaN gives 0
     };
     for (const Case& c : cases)

@@ -71,8 +71,8 @@ TEST(CTransformView, DefaultAxesGiveIdentityWithTheNegatedPositionInRowFour)
         const D3DXMATRIX expected(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, c.row4[0], c.row4[1], c.row4[2], 1);
         for (UINT row = 0; row < 4; ++row) {
             for (UINT column = 0; column < 4; ++column) {
-                EXPECT_EQ(view(row, column), expected(row, column)) << "row " << row << " column " << column
-                                                                    << " at row4 z " << c.row4[2];
+                EXPECT_EQ(view(row, column), expected(row, column))
+                    << "row " << row << " column " << column << " at row4 z " << c.row4[2];
             }
         }
     }
@@ -92,8 +92,7 @@ TEST(CTransformView, OrthonormalFrameIsKeptAndWrittenAsColumns)
         EXPECT_TRUE(Near(D3DXVECTOR3(view._12, view._22, view._32), t.up, 0.0f));
         EXPECT_TRUE(Near(D3DXVECTOR3(view._13, view._23, view._33), t.look, 0.0f));
         EXPECT_TRUE(Near(D3DXVECTOR3(view._41, view._42, view._43),
-                         D3DXVECTOR3(-Dot3(t.position, t.right), -Dot3(t.position, t.up),
-                                     -Dot3(t.position, t.look)),
+                         D3DXVECTOR3(-Dot3(t.position, t.right), -Dot3(t.position, t.up), -Dot3(t.position, t.look)),
                          1e-5f));
         EXPECT_EQ(view._14, 0.0f);
         EXPECT_EQ(view._24, 0.0f);
@@ -105,9 +104,9 @@ TEST(CTransformView, OrthonormalFrameIsKeptAndWrittenAsColumns)
 TEST(CTransformView, DriftedFrameIsSquaredUpInPlaceKeepingTheLookDirection)
 {
     CTransform t(nullptr, FreeFlight);
-    t.look = D3DXVECTOR3(0.0f, 1.0f, 2.0f);       // not unit
-    t.right = D3DXVECTOR3(1.0f, 0.2f, -0.3f);     // not perpendicular
-    t.up = D3DXVECTOR3(5.0f, 5.0f, 5.0f);         // ignored: rebuilt from look and right
+    t.look = D3DXVECTOR3(0.0f, 1.0f, 2.0f);    // not unit
+    t.right = D3DXVECTOR3(1.0f, 0.2f, -0.3f);  // not perpendicular
+    t.up = D3DXVECTOR3(5.0f, 5.0f, 5.0f);      // ignored: rebuilt from look and right
     t.position = D3DXVECTOR3(2.0f, 1.0f, -7.0f);
     D3DXMATRIX view;
     t.BuildViewMatrix(view);
@@ -197,10 +196,7 @@ const TurnCase kTurns[] = {
     {"FreeFlightRoll", FreeFlight, &CTransform::Roll, &CTransform::look, {kC, kS, 0}, {-kS, kC, 0}, {0, 0, 1}},
 };
 
-void PrintTo(const TurnCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
 class CTransformTurn : public ::testing::TestWithParam<TurnCase> {};
 

@@ -93,10 +93,7 @@ const KeyCase kKeyCases[] = {
     {"M", 'M', {0, 0, -30}, {kC, -kS, 0}, {kS, kC, 0}, {0, 0, 1}},
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class CameraKey : public CameraTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -123,7 +120,7 @@ TEST_F(CameraTest, KeyActiveForTheDownBitAndTheLowFourBits)
         int state;
         bool active;
     } const cases[] = {
-        {0x0000, false}, {0x8000, true}, {0x8001, true}, {0x0001, true}, {0x0002, true},
+        {0x0000, false}, {0x8000, true},  {0x8001, true},  {0x0001, true},  {0x0002, true},
         {0x0008, true},  {0x0010, false}, {0x4000, false}, {0x7FF0, false},
     };
     for (const Case& c : cases) {

@@ -70,8 +70,8 @@ TEST_P(EdgeTest, WrapAndFitAreStrict)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, EdgeTest,
-                         ::testing::Values(EdgeCase{128, 131, S_OK, 8},             // right and bottom exactly on the edge
-                                           EdgeCase{127, 4096, S_OK, 7},            // one pixel short: the 8th wraps
+                         ::testing::Values(EdgeCase{128, 131, S_OK, 8},   // right and bottom exactly on the edge
+                                           EdgeCase{127, 4096, S_OK, 7},  // one pixel short: the 8th wraps
                                            EdgeCase{128, 130, D3DERR_MOREDATA, 8},  // last row one pixel too low
                                            EdgeCase{16, 16, D3DERR_MOREDATA, 1}));
 
@@ -126,7 +126,8 @@ TEST_F(AtlasTest, DoublesFrom128UntilTheGlyphsFit)
     EXPECT_EQ(font.atlasHeight, 1024u);
     EXPECT_EQ(font.sizeScale, 1.0f);
     EXPECT_EQ(fontHeights, std::vector<int>{-21});
-    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(1024, 1024, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
+    EXPECT_EQ(device.Filter("CreateTexture"),
+              std::vector<std::string>{"CreateTexture(1024, 1024, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
     EXPECT_EQ(font.device, &device);
 }
 
@@ -136,7 +137,8 @@ TEST_F(AtlasTest, SmallGlyphsGetThe128Minimum)
     CTextureFont font("Times New Roman", 16, 0);
     ASSERT_EQ(font.BuildAtlas(&device), S_OK);
     EXPECT_EQ(font.atlasWidth, 128u);
-    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(128, 128, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
+    EXPECT_EQ(device.Filter("CreateTexture"),
+              std::vector<std::string>{"CreateTexture(128, 128, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
 }
 
 TEST_F(AtlasTest, ShrinksToTheDevicesLargestTexture)
@@ -151,7 +153,8 @@ TEST_F(AtlasTest, ShrinksToTheDevicesLargestTexture)
     // 5 pixels; then x0.9 again: 19 dpi, 4 pixels, which fits.
     EXPECT_EQ(fontHeights, (std::vector<int>{-21, -5, -5, -4}));
     EXPECT_EQ(font.sizeScale, 0.25f * 0.9f * 0.9f);
-    EXPECT_EQ(device.Filter("CreateTexture"), std::vector<std::string>{"CreateTexture(256, 256, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
+    EXPECT_EQ(device.Filter("CreateTexture"),
+              std::vector<std::string>{"CreateTexture(256, 256, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED)"});
 }
 
 TEST_F(AtlasTest, ShrinkingStopsWhenTheFontVanishes)
@@ -184,12 +187,12 @@ TEST_P(FontFlagTest, FlagsChooseWeightAndSlant)
     EXPECT_EQ(fontHeights[0], -16);  // 12 points at 96 dots per inch
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, FontFlagTest,
-                         ::testing::Values(FlagCase{0, FW_NORMAL, 0}, FlagCase{CTextureFont::FontBold, FW_BOLD, 0},
-                                           FlagCase{CTextureFont::FontItalic, FW_NORMAL, 1},
-                                           FlagCase{CTextureFont::FontBold | CTextureFont::FontItalic |
-                                                        CTextureFont::FontDepthTest,
-                                                    FW_BOLD, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Flags, FontFlagTest,
+    ::testing::Values(FlagCase{0, FW_NORMAL, 0}, FlagCase{CTextureFont::FontBold, FW_BOLD, 0},
+                      FlagCase{CTextureFont::FontItalic, FW_NORMAL, 1},
+                      FlagCase{CTextureFont::FontBold | CTextureFont::FontItalic | CTextureFont::FontDepthTest, FW_BOLD,
+                               1}));
 
 TEST_F(AtlasTest, ConvertsGreyLevelsOfBlueIntoAlpha)
 {
@@ -273,13 +276,12 @@ TEST_P(BuildFailureTest, StopsWithTheFailureAndKeepsWhatWasCreated)
     for (const auto& texture : device.textures) EXPECT_EQ(texture->refCount, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, BuildFailureTest,
-                         ::testing::Values(FailureCase{Failure::CreateFont, E_FAIL, false},
-                                           FailureCase{Failure::MeasureX, E_FAIL, false},
-                                           FailureCase{Failure::MeasureGlyph, E_FAIL, false},
-                                           FailureCase{Failure::TextOut, E_FAIL, true},
-                                           FailureCase{Failure::CreateTexture, D3DERR_OUTOFVIDEOMEMORY, false},
-                                           FailureCase{Failure::LockRect, E_FAIL, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Failures, BuildFailureTest,
+    ::testing::Values(FailureCase{Failure::CreateFont, E_FAIL, false}, FailureCase{Failure::MeasureX, E_FAIL, false},
+                      FailureCase{Failure::MeasureGlyph, E_FAIL, false}, FailureCase{Failure::TextOut, E_FAIL, true},
+                      FailureCase{Failure::CreateTexture, D3DERR_OUTOFVIDEOMEMORY, false},
+                      FailureCase{Failure::LockRect, E_FAIL, true}));
 
 TEST_F(AtlasTest, DestructorReleasesEverything)
 {

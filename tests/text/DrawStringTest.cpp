@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Counts, BatchTest,
     ::testing::Values(BatchCase{"A", {2}, 1}, BatchCase{std::string(50, 'A'), {100}, 2},
                       BatchCase{std::string(51, 'A'), {100, 2}, 2}, BatchCase{std::string(100, 'A'), {100, 100}, 3},
-                      BatchCase{std::string(60, ' '), {}, 1},                         // spaces draw nothing
+                      BatchCase{std::string(60, ' '), {}, 1},                           // spaces draw nothing
                       BatchCase{std::string(50, 'A') + std::string(5, ' '), {100}, 2},  // spaces are not counted
                       BatchCase{"\t\r\x01\x7f\x80\xff", {}, 1}));
 
@@ -138,19 +138,24 @@ TEST_P(PlacementTest, PenMovesAsExpected)
 // y = (600 - 20) / 2 = 290; quads start a margin and half a pixel earlier.
 INSTANTIATE_TEST_SUITE_P(
     Texts, PlacementTest,
-    ::testing::Values(PlacementCase{"AB", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
-                      PlacementCase{"A B", 0, {{93.5f, 49.5f}, {113.5f, 49.5f}}},
-                      PlacementCase{"A~B", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}, {113.5f, 49.5f}}},  // the last glyph
-                      PlacementCase{"A\tB", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
-                      PlacementCase{"A\r\x80\xff\x7f" "B", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
-                      PlacementCase{"A\nB", 0, {{93.5f, 49.5f}, {93.5f, 69.5f}}},
-                      PlacementCase{"A\nBBBB", CTextureFont::DrawCentreX, {{388.5f, 49.5f}, {388.5f, 69.5f},
-                                                                           {398.5f, 69.5f}, {408.5f, 69.5f},
-                                                                           {418.5f, 69.5f}}},
-                      PlacementCase{"A\nB", CTextureFont::DrawCentreY, {{93.5f, 289.5f}, {93.5f, 309.5f}}},
-                      PlacementCase{"A\nB", CTextureFont::DrawCentreX | CTextureFont::DrawCentreY,
-                                    {{388.5f, 289.5f}, {388.5f, 309.5f}}},
-                      PlacementCase{" A\t", CTextureFont::DrawCentreX, {{393.5f, 49.5f}}}));
+    ::testing::Values(
+        PlacementCase{"AB", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
+        PlacementCase{"A B", 0, {{93.5f, 49.5f}, {113.5f, 49.5f}}},
+        PlacementCase{"A~B", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}, {113.5f, 49.5f}}},  // the last glyph
+        PlacementCase{"A\tB", 0, {{93.5f, 49.5f}, {103.5f, 49.5f}}},
+        PlacementCase{"A\r\x80\xff\x7f"
+                      "B",
+                      0,
+                      {{93.5f, 49.5f}, {103.5f, 49.5f}}},
+        PlacementCase{"A\nB", 0, {{93.5f, 49.5f}, {93.5f, 69.5f}}},
+        PlacementCase{"A\nBBBB",
+                      CTextureFont::DrawCentreX,
+                      {{388.5f, 49.5f}, {388.5f, 69.5f}, {398.5f, 69.5f}, {408.5f, 69.5f}, {418.5f, 69.5f}}},
+        PlacementCase{"A\nB", CTextureFont::DrawCentreY, {{93.5f, 289.5f}, {93.5f, 309.5f}}},
+        PlacementCase{"A\nB",
+                      CTextureFont::DrawCentreX | CTextureFont::DrawCentreY,
+                      {{388.5f, 289.5f}, {388.5f, 309.5f}}},
+        PlacementCase{" A\t", CTextureFont::DrawCentreX, {{393.5f, 49.5f}}}));
 
 TEST_F(DrawStringTest, CentringIgnoresTheViewportOffset)
 {
@@ -175,10 +180,11 @@ TEST_F(DrawStringTest, ShrunkFontGrowsQuadsButNotLines)
 DeviceState UnusualCallerState()
 {
     DeviceState state;
-    state.renderStates = {{D3DRS_ZENABLE, TRUE},        {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE},
-                          {D3DRS_DESTBLEND, D3DBLEND_ONE}, {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_ALPHAREF, 3},
-                          {D3DRS_CULLMODE, D3DCULL_NONE},   {D3DRS_FILLMODE, D3DFILL_WIREFRAME}, {D3DRS_FOGENABLE, TRUE},
-                          {D3DRS_LIGHTING, TRUE}};
+    state.renderStates = {{D3DRS_ZENABLE, TRUE},          {D3DRS_ALPHABLENDENABLE, FALSE},
+                          {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE},
+                          {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_ALPHAREF, 3},
+                          {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_FILLMODE, D3DFILL_WIREFRAME},
+                          {D3DRS_FOGENABLE, TRUE},        {D3DRS_LIGHTING, TRUE}};
     state.stageStates = {{{0, D3DTSS_COLOROP}, D3DTOP_SELECTARG2}, {{1, D3DTSS_COLOROP}, D3DTOP_MODULATE}};
     state.samplerStates = {{{0, D3DSAMP_MINFILTER}, D3DTEXF_LINEAR}, {{0, D3DSAMP_MAGFILTER}, D3DTEXF_LINEAR}};
     state.textures = {{0, nullptr}};
@@ -219,7 +225,8 @@ TEST_F(DrawStringTest, FilteredAffectsOnlyItsOwnCall)
 {
     ASSERT_EQ(font.DrawString(0, 0, 0xFFFFFFFF, "A", CTextureFont::DrawFiltered), S_OK);
     EXPECT_EQ(device.Filter("SetSamplerState"),
-              (std::vector<std::string>{"SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR)", "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR)"}));
+              (std::vector<std::string>{"SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR)",
+                                        "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR)"}));
     device.ClearLog();
     device.statesAtDraw.clear();
     ASSERT_EQ(font.DrawString(0, 0, 0xFFFFFFFF, "A", 0), S_OK);
@@ -260,37 +267,38 @@ std::vector<std::string> RecordedStates(bool blending, bool depthTest)
     };
     if (blending) {
         list.insert(list.end(), {
-            "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
-            "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
-        });
+                                    "SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)",
+                                    "SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)",
+                                });
     }
     list.insert(list.end(), {
-        "SetRenderState(D3DRS_ALPHATESTENABLE, TRUE)",
-        "SetRenderState(D3DRS_ALPHAREF, 8)",
-        "SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL)",
-        "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)",
-        "SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW)",
-        "SetRenderState(D3DRS_STENCILENABLE, FALSE)",
-        "SetRenderState(D3DRS_CLIPPING, TRUE)",
-        "SetRenderState(D3DRS_CLIPPLANEENABLE, 0)",
-        "SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)",
-        "SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE)",
-        "SetRenderState(D3DRS_FOGENABLE, FALSE)",
-        "SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA)",
-        "SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)",
-        "SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)",
-        "SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)",
-        "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE)",
-        "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)",
-        "SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE)",
-        "SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0)",
-        "SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)",
-        "SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)",
-        "SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)",
-        "SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT)",
-        "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT)",
-        "SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE)",
-    });
+                                "SetRenderState(D3DRS_ALPHATESTENABLE, TRUE)",
+                                "SetRenderState(D3DRS_ALPHAREF, 8)",
+                                "SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL)",
+                                "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)",
+                                "SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW)",
+                                "SetRenderState(D3DRS_STENCILENABLE, FALSE)",
+                                "SetRenderState(D3DRS_CLIPPING, TRUE)",
+                                "SetRenderState(D3DRS_CLIPPLANEENABLE, 0)",
+                                "SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)",
+                                "SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE)",
+                                "SetRenderState(D3DRS_FOGENABLE, FALSE)",
+                                "SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | "
+                                "D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA)",
+                                "SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)",
+                                "SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)",
+                                "SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)",
+                                "SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE)",
+                                "SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE)",
+                                "SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE)",
+                                "SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0)",
+                                "SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)",
+                                "SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)",
+                                "SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)",
+                                "SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT)",
+                                "SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT)",
+                                "SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE)",
+                            });
     return list;
 }
 
@@ -341,16 +349,17 @@ TEST_P(BatchResourcesTest, RecordsTheSameStateListTwice)
     EXPECT_EQ(direct3d->Release(), 1u);
     if (GetParam().probe == BlendProbe::Works) {
         EXPECT_EQ(static_cast<FakeDirect3D*>(direct3d)->log,
-                  std::vector<std::string>{"CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8)"});
+                  std::vector<std::string>{
+                      "CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET | "
+                      "D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8)"});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Probes, BatchResourcesTest,
-                         ::testing::Values(BlendCase{BlendProbe::Works, true, 0},
-                                           BlendCase{BlendProbe::FormatRefused, false, 0},
-                                           BlendCase{BlendProbe::NoDirect3D, true, 0},
-                                           BlendCase{BlendProbe::NoRenderTarget, true, 0},
-                                           BlendCase{BlendProbe::Works, true, CTextureFont::FontDepthTest}));
+INSTANTIATE_TEST_SUITE_P(
+    Probes, BatchResourcesTest,
+    ::testing::Values(BlendCase{BlendProbe::Works, true, 0}, BlendCase{BlendProbe::FormatRefused, false, 0},
+                      BlendCase{BlendProbe::NoDirect3D, true, 0}, BlendCase{BlendProbe::NoRenderTarget, true, 0},
+                      BlendCase{BlendProbe::Works, true, CTextureFont::FontDepthTest}));
 
 TEST_F(DrawStringTest, VertexBufferFailureRecordsNoStates)
 {
@@ -359,7 +368,8 @@ TEST_F(DrawStringTest, VertexBufferFailureRecordsNoStates)
     device.createVertexBufferResult = E_OUTOFMEMORY;
     device.ClearLog();
     EXPECT_EQ(other.CreateBatchResources(), E_OUTOFMEMORY);
-    EXPECT_EQ(device.log, std::vector<std::string>{"CreateVertexBuffer(9600, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT)"});
+    EXPECT_EQ(device.log, std::vector<std::string>{
+                              "CreateVertexBuffer(9600, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT)"});
     EXPECT_EQ(other.vertexBuffer, nullptr);
     EXPECT_EQ(other.callerStates, nullptr);
     EXPECT_EQ(other.textStates, nullptr);

@@ -44,13 +44,11 @@ const float NaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, TimerUpdateTest,
-    ::testing::Values(UpdateCase{{0.25f, 0.25f, 0.25f, 0.25f}, "4.000", 0, 0.0f},
-                      UpdateCase{{1.5f}, "0.667", 0, 0.0f},
-                      UpdateCase{{0.5f, 0.49f}, "", 2, 0.99f},                  // just below a second
-                      UpdateCase{{0.5f, 0.49f, 0.02f}, "2.970", 0, 0.0f},       // 3 frames / 1.01 s
-                      UpdateCase{{1.5f, 0.5f, 0.25f}, "0.667", 2, 0.75f},       // overshoot is not carried
-                      UpdateCase{{0.001f, 0.999f}, "2.000", 0, 0.0f},
-                      UpdateCase{{0.001f, 0.001f}, "", 2, 0.002f}));
+    ::testing::Values(UpdateCase{{0.25f, 0.25f, 0.25f, 0.25f}, "4.000", 0, 0.0f}, UpdateCase{{1.5f}, "0.667", 0, 0.0f},
+                      UpdateCase{{0.5f, 0.49f}, "", 2, 0.99f},             // just below a second
+                      UpdateCase{{0.5f, 0.49f, 0.02f}, "2.970", 0, 0.0f},  // 3 frames / 1.01 s
+                      UpdateCase{{1.5f, 0.5f, 0.25f}, "0.667", 2, 0.75f},  // overshoot is not carried
+                      UpdateCase{{0.001f, 0.999f}, "2.000", 0, 0.0f}, UpdateCase{{0.001f, 0.001f}, "", 2, 0.002f}));
 
 TEST(O_CTimerUpdate, ANumberThatIsNotANumberNeverCompletesAWindow)
 {

@@ -119,12 +119,12 @@ public:
         D3DLOCKED_RECT locked{};
         if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) &&
             SUCCEEDED(device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                          nullptr)) &&
+                                                           nullptr)) &&
             SUCCEEDED(device_->GetRenderTargetData(backBuffer, copy)) &&
             SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
             for (UINT y = 0; y < kHeight; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(locked.pBits) +
-                                                                         std::ptrdiff_t(y) * locked.Pitch);
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const unsigned char*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch);
                 pixels.insert(pixels.end(), row, row + kWidth);
             }
             copy->UnlockRect();
@@ -199,8 +199,8 @@ int CheckFillRule(Page& page)
         char what[96];
         std::snprintf(what, sizeof what, "sprite at (%.8g, %.8g) size %g", double(c.x), double(c.y), double(c.size));
         if (c.subpixelBits > subpixelBits) {
-            std::printf("fill rule: %s skipped: needs %d sub-pixel bits, the rasteriser has %d\n", what,
-                        c.subpixelBits, int(subpixelBits));
+            std::printf("fill rule: %s skipped: needs %d sub-pixel bits, the rasteriser has %d\n", what, c.subpixelBits,
+                        int(subpixelBits));
             ++skipped;
             continue;
         }

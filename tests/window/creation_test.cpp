@@ -106,8 +106,8 @@ TEST_F(VirtualWindowTest, TheDefaultProcessingOfNcCreateGivesTheWindowItsText)
         SCOPED_TRACE(c.name);
         WindowLog::Clear();
         WindowLog::ncCreatePassedOn = c.passedOn;
-        HWND hwnd = CreateWindowExA(0, "LogWindow", c.windowName, WS_SYSMENU, 0, 0, 320, 240, nullptr, nullptr,
-                                    nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, "LogWindow", c.windowName, WS_SYSMENU, 0, 0, 320, 240, nullptr, nullptr, nullptr,
+                                    nullptr);
         ASSERT_NE(hwnd, nullptr);
         ASSERT_NE(platform::window::WindowText(hwnd), nullptr);
         EXPECT_STREQ(platform::window::WindowText(hwnd), c.expected);

@@ -216,14 +216,10 @@ TEST_F(NativeWindowTest, LayoutSwitchesAndStaleKeycodesLeaveNothingBehind)
         SDL_Scancode scancode;
         WPARAM vk;
     } sequence[] = {
-        {"us", SDLK_s, SDL_SCANCODE_S, 'S'},
-        {"ru", 0x044B, SDL_SCANCODE_S, 'S'},
-        {"ru", 0x0446, SDL_SCANCODE_W, 'W'},
-        {"us, SDL still reporting ru", 0x044B, SDL_SCANCODE_S, 'S'},
-        {"us", SDLK_s, SDL_SCANCODE_S, 'S'},
-        {"de", SDLK_z, SDL_SCANCODE_Y, 'Z'},
-        {"de", SDLK_y, SDL_SCANCODE_Z, 'Y'},
-        {"ru", 0x044F, SDL_SCANCODE_Z, 'Z'},  // Cyrillic ya
+        {"us", SDLK_s, SDL_SCANCODE_S, 'S'}, {"ru", 0x044B, SDL_SCANCODE_S, 'S'},
+        {"ru", 0x0446, SDL_SCANCODE_W, 'W'}, {"us, SDL still reporting ru", 0x044B, SDL_SCANCODE_S, 'S'},
+        {"us", SDLK_s, SDL_SCANCODE_S, 'S'}, {"de", SDLK_z, SDL_SCANCODE_Y, 'Z'},
+        {"de", SDLK_y, SDL_SCANCODE_Z, 'Y'}, {"ru", 0x044F, SDL_SCANCODE_Z, 'Z'},  // Cyrillic ya
         {"us", SDLK_z, SDL_SCANCODE_Z, 'Z'},
     };
     for (const auto& step : sequence) {
@@ -246,14 +242,16 @@ TEST_F(NativeWindowTest, CloseRequestsBecomeCloseMessagesThatDestroyTheWindow)
         const char* name;
         SDL_Event event;
     } cases[] = {
-        {"window close", [this] {
+        {"window close",
+         [this] {
              SDL_Event e{};
              e.type = SDL_WINDOWEVENT;
              e.window.event = SDL_WINDOWEVENT_CLOSE;
              e.window.windowID = SDL_GetWindowID(window);
              return e;
          }()},
-        {"quit", [] {
+        {"quit",
+         [] {
              SDL_Event e{};
              e.type = SDL_QUIT;
              return e;

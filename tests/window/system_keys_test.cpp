@@ -109,8 +109,7 @@ TEST_F(DefaultProcessingTest, TheCloseCommandOnlyAsksTheProcedure)
     wndClass.lpfnWndProc = &KeepsItsWindow;
     wndClass.lpszClassName = "KeepsItsWindow";
     ASSERT_NE(RegisterClassA(&wndClass), 0);
-    HWND hwnd =
-        CreateWindowExA(0, "KeepsItsWindow", "", WS_SYSMENU, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "KeepsItsWindow", "", WS_SYSMENU, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     WindowLog::Clear();
 
@@ -247,7 +246,9 @@ TEST_F(SystemKeyTest, KeysWithAltHeldAltItselfAndF10AreSystemKeystrokes)
           {WM_SYSKEYDOWN, VK_MENU, true},
           {WM_SYSKEYUP, VK_MENU, false},
           {WM_KEYUP, 'W', false}}},
-        {"Escape", {{true, SDLK_ESCAPE}, {false, SDLK_ESCAPE}}, {{WM_KEYDOWN, VK_ESCAPE, false}, {WM_KEYUP, VK_ESCAPE, false}}},
+        {"Escape",
+         {{true, SDLK_ESCAPE}, {false, SDLK_ESCAPE}},
+         {{WM_KEYDOWN, VK_ESCAPE, false}, {WM_KEYUP, VK_ESCAPE, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -138,8 +138,7 @@ const Case kCases[] = {
     {"us", "keypad /, NumLock off", Typed(U'/', P::NumpadDivide, kLatin), VK_DIVIDE},
     {"us", "keypad Enter", Named(P::NumpadEnter, P::NumpadEnter), VK_RETURN},
     {"ru", "keypad 4, NumLock off", Named(P::Numpad4, P::Numpad4), VK_LEFT},
-    {"de", "keypad point, NumLock on, typing a comma", WithNumLock(Typed(U',', P::NumpadDecimal, kLatin)),
-     VK_DECIMAL},
+    {"de", "keypad point, NumLock on, typing a comma", WithNumLock(Typed(U',', P::NumpadDecimal, kLatin)), VK_DECIMAL},
 
     {"any", "nothing known of the key", KeyReport{}, 0},
 };

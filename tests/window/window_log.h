@@ -15,7 +15,7 @@ struct LoggedMessage {
 
 struct WindowLog {
     static std::vector<LoggedMessage> messages;
-    static bool ncCreatePassedOn;  // WM_NCCREATE goes to DefWindowProcA, as programs usually do
+    static bool ncCreatePassedOn;   // WM_NCCREATE goes to DefWindowProcA, as programs usually do
     static LRESULT ncCreateResult;  // what WM_NCCREATE returns when it is not passed on
     static LRESULT createResult;
     static CREATESTRUCTA create;  // copy of the last WM_NCCREATE's record
@@ -44,17 +44,13 @@ struct WindowLog {
     {
         messages.push_back({hwnd, message});
         switch (message) {
-        case WM_GETMINMAXINFO:
-            sawMinMaxInfo = reinterpret_cast<const MINMAXINFO*>(lParam) != nullptr;
-            break;
+        case WM_GETMINMAXINFO: sawMinMaxInfo = reinterpret_cast<const MINMAXINFO*>(lParam) != nullptr; break;
         case WM_NCCREATE:
             create = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
             if (ncCreatePassedOn) break;
             return ncCreateResult;
-        case WM_CREATE:
-            return createResult;
-        default:
-            break;
+        case WM_CREATE: return createResult;
+        default: break;
         }
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

@@ -49,8 +49,8 @@ bool DrawnQuads(RecordingDevice& device, O_CTimer& timer, const char* text, std:
         const size_t count = draw.vertices.size() / sizeof(FontVertex);
         // Two triangles per glyph: v[1] is the top-left, v[2] the bottom-right.
         for (size_t i = 0; i + 6 <= count; i += 6) {
-            quads->push_back({v[i + 1].x, v[i + 1].y, v[i + 2].x, v[i + 2].y, v[i + 1].tu, v[i + 1].tv,
-                              v[i + 2].tu, v[i + 2].tv});
+            quads->push_back({v[i + 1].x, v[i + 1].y, v[i + 2].x, v[i + 2].y, v[i + 1].tu, v[i + 1].tv, v[i + 2].tu,
+                              v[i + 2].tv});
         }
     }
     return true;
@@ -92,8 +92,8 @@ bool WriteTable(std::FILE* out, RecordingDevice& device, O_CTimer& timer)
             return Fail("the glyph quads are not one pixel per texel");
         const long advance = Pixel(two[1].left) - Pixel(two[0].left);
         const long penX = std::lround(timer.x), penY = std::lround(timer.y);
-        std::fprintf(out, "glyph %c advance %ld left %ld top %ld width %ld height %ld\n", *c, advance,
-                     left - penX, top - penY, width, height);
+        std::fprintf(out, "glyph %c advance %ld left %ld top %ld width %ld height %ld\n", *c, advance, left - penX,
+                     top - penY, width, height);
         for (long y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const WORD*>(atlas.bytes.data() + (v0 + y) * atlas.pitch);
             std::string hex;

@@ -109,10 +109,7 @@ void SetSwapInterval(bool waitForRefresh)
     SDL_GL_SetSwapInterval(waitForRefresh ? 1 : 0);  // refused under some X servers: harmless
 }
 
-void PresentWindow(HWND window)
-{
-    SDL_GL_SwapWindow(platform::window::NativeWindow(window));
-}
+void PresentWindow(HWND window) { SDL_GL_SwapWindow(platform::window::NativeWindow(window)); }
 
 bool DisplayMode(HWND window, D3DDISPLAYMODE* mode)
 {

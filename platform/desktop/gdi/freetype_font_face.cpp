@@ -25,7 +25,7 @@
 namespace platform::gdi {
 namespace {
 
-constexpr int kDefaultEmPixels = 16;   // CreateFontA with height 0
+constexpr int kDefaultEmPixels = 16;    // CreateFontA with height 0
 constexpr int kLargestEmPixels = 4096;  // larger requests are refused, not rasterised
 constexpr int kSemiBold = 600;
 

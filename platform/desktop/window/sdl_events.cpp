@@ -117,9 +117,7 @@ void TranslateEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        TranslateKey(event.key);
-        break;
+    case SDL_KEYUP: TranslateKey(event.key); break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (HWND hwnd = WindowFromNativeId(event.window.windowID)) {
@@ -136,8 +134,7 @@ void TranslateEvent(const SDL_Event& event)
             PostToQueue(hwnd, WM_CLOSE, 0, 0);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -20,8 +20,7 @@ bool Device::WindowFramebufferFits()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const auto bits = [](GLenum attachment, GLenum size) {
         GLint type = GL_NONE;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                              &type);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
         GLint value = 0;
         if (type != GL_NONE) {
             glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, size, &value);

@@ -129,8 +129,7 @@ bool Device::MakeContextObjects()
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0u) |
-            (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
+    glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0u) | (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
     return true;
 }
 

@@ -171,8 +171,8 @@ private:
 class Device final : public IDirect3DDevice9 {
 public:
     // A device for the window, or null with the failure in *result.
-    static Device* Create(Direct3D9& direct3d, D3DDEVTYPE type, HWND window,
-                          D3DPRESENT_PARAMETERS& parameters, HRESULT* result);
+    static Device* Create(Direct3D9& direct3d, D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS& parameters,
+                          HRESULT* result);
 
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
@@ -191,14 +191,12 @@ public:
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                               IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                  DWORD stencil) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** vertexBuffer,
+                               HANDLE* sharedHandle) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
-                    const void* dirtyRegion) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
     HRESULT LightEnable(DWORD index, BOOL enable) override;

@@ -30,10 +30,7 @@ std::function<IDirect3D9*(UINT)>& CreateSeam()
     return seam;
 }
 
-bool IsDisplayFormat(D3DFORMAT format)
-{
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
-}
+bool IsDisplayFormat(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; }
 
 }  // namespace
 
@@ -88,7 +85,7 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFOR
     if (usage & D3DUSAGE_DEPTHSTENCIL) {
         const bool depth = checkFormat == D3DFMT_D24S8 || checkFormat == D3DFMT_D24X8 || checkFormat == D3DFMT_D16;
         return depth && resourceType == D3DRTYPE_SURFACE && !(usage & D3DUSAGE_RENDERTARGET) ? D3D_OK
-                                                                                           : D3DERR_NOTAVAILABLE;
+                                                                                             : D3DERR_NOTAVAILABLE;
     }
     if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING)) {
         // Only the back buffer is a render target.
@@ -110,10 +107,9 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusW
     if (!parameters || adapter != D3DADAPTER_DEFAULT) {
         return D3DERR_INVALIDCALL;
     }
-    const DWORD processing = behaviourFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                               D3DCREATE_HARDWARE_VERTEXPROCESSING);
-    if (processing == 0 || processing == (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                          D3DCREATE_HARDWARE_VERTEXPROCESSING)) {
+    const DWORD processing = behaviourFlags &
+                             (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    if (processing == 0 || processing == (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING)) {
         return D3DERR_INVALIDCALL;
     }
     if (deviceType != D3DDEVTYPE_HAL && deviceType != D3DDEVTYPE_REF) {
@@ -132,10 +128,7 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusW
 
 namespace platform::seams {
 
-void SetDirect3DCreate9(std::function<IDirect3D9*(UINT sdkVersion)> create)
-{
-    d3d9::CreateSeam() = std::move(create);
-}
+void SetDirect3DCreate9(std::function<IDirect3D9*(UINT sdkVersion)> create) { d3d9::CreateSeam() = std::move(create); }
 
 }  // namespace platform::seams
 

@@ -17,8 +17,7 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     D3DMATRIX out{};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                          a.m[r][3] * b.m[3][c];
+            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
         }
     }
     return out;
@@ -27,18 +26,12 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type)
 {
     switch (type) {
-    case D3DPT_POINTLIST:
-        return GL_POINTS;
-    case D3DPT_LINELIST:
-        return GL_LINES;
-    case D3DPT_LINESTRIP:
-        return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST:
-        return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP:
-        return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN:
-        return GL_TRIANGLE_FAN;
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
     }
     return GL_POINTS;
 }
@@ -248,8 +241,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
         return D3DERR_INVALIDCALL;
     }
     const UINT stride = current_.streamStride ? current_.streamStride : layout.size;
-    const std::uint64_t end = std::uint64_t(current_.streamOffset) + std::uint64_t(startVertex + vertices - 1) * stride +
-                              layout.size;
+    const std::uint64_t end = std::uint64_t(current_.streamOffset) +
+                              std::uint64_t(startVertex + vertices - 1) * stride + layout.size;
     if (end > buffer->Length()) {
         return D3DERR_INVALIDCALL;
     }

@@ -36,16 +36,10 @@ std::string ArgumentExpression(DWORD arg)
 {
     std::string value;
     switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_TEXTURE:
-        value = "tex";
-        break;
-    case D3DTA_TFACTOR:
-        value = "u_textureFactor";
-        break;
+    case D3DTA_TEXTURE: value = "tex"; break;
+    case D3DTA_TFACTOR: value = "u_textureFactor"; break;
     case D3DTA_DIFFUSE:
-    case D3DTA_CURRENT:
-        value = "diffuse";
-        break;
+    case D3DTA_CURRENT: value = "diffuse"; break;
     default:
         value = "vec4(0.0)";  // specular, temporary and constant are not fed
         break;
@@ -64,24 +58,15 @@ std::string OperationExpression(DWORD op, DWORD arg1, DWORD arg2)
     const std::string a = ArgumentExpression(arg1);
     const std::string b = ArgumentExpression(arg2);
     switch (op) {
-    case D3DTOP_SELECTARG1:
-        return a;
-    case D3DTOP_SELECTARG2:
-        return b;
-    case D3DTOP_MODULATE2X:
-        return "(" + a + " * " + b + " * 2.0)";
-    case D3DTOP_MODULATE4X:
-        return "(" + a + " * " + b + " * 4.0)";
-    case D3DTOP_ADD:
-        return "(" + a + " + " + b + ")";
-    case D3DTOP_ADDSIGNED:
-        return "(" + a + " + " + b + " - 0.5)";
-    case D3DTOP_ADDSIGNED2X:
-        return "((" + a + " + " + b + " - 0.5) * 2.0)";
-    case D3DTOP_SUBTRACT:
-        return "(" + a + " - " + b + ")";
-    case D3DTOP_ADDSMOOTH:
-        return "(" + a + " + " + b + " - " + a + " * " + b + ")";
+    case D3DTOP_SELECTARG1: return a;
+    case D3DTOP_SELECTARG2: return b;
+    case D3DTOP_MODULATE2X: return "(" + a + " * " + b + " * 2.0)";
+    case D3DTOP_MODULATE4X: return "(" + a + " * " + b + " * 4.0)";
+    case D3DTOP_ADD: return "(" + a + " + " + b + ")";
+    case D3DTOP_ADDSIGNED: return "(" + a + " + " + b + " - 0.5)";
+    case D3DTOP_ADDSIGNED2X: return "((" + a + " + " + b + " - 0.5) * 2.0)";
+    case D3DTOP_SUBTRACT: return "(" + a + " - " + b + ")";
+    case D3DTOP_ADDSMOOTH: return "(" + a + " + " + b + " - " + a + " * " + b + ")";
     default:  // modulate, and what this pipeline does not know
         return "(" + a + " * " + b + ")";
     }
@@ -90,22 +75,14 @@ std::string OperationExpression(DWORD op, DWORD arg1, DWORD arg2)
 const char* AlphaComparison(DWORD func)
 {
     switch (func) {
-    case D3DCMP_NEVER:
-        return "false";
-    case D3DCMP_LESS:
-        return "alpha8 < u_alphaReference";
-    case D3DCMP_EQUAL:
-        return "alpha8 == u_alphaReference";
-    case D3DCMP_LESSEQUAL:
-        return "alpha8 <= u_alphaReference";
-    case D3DCMP_GREATER:
-        return "alpha8 > u_alphaReference";
-    case D3DCMP_NOTEQUAL:
-        return "alpha8 != u_alphaReference";
-    case D3DCMP_GREATEREQUAL:
-        return "alpha8 >= u_alphaReference";
-    default:
-        return "true";
+    case D3DCMP_NEVER: return "false";
+    case D3DCMP_LESS: return "alpha8 < u_alphaReference";
+    case D3DCMP_EQUAL: return "alpha8 == u_alphaReference";
+    case D3DCMP_LESSEQUAL: return "alpha8 <= u_alphaReference";
+    case D3DCMP_GREATER: return "alpha8 > u_alphaReference";
+    case D3DCMP_NOTEQUAL: return "alpha8 != u_alphaReference";
+    case D3DCMP_GREATEREQUAL: return "alpha8 >= u_alphaReference";
+    default: return "true";
     }
 }
 
@@ -165,22 +142,23 @@ ShaderKey MakeShaderKey(const DeviceStates& states, const VertexLayout& layout, 
 std::string VertexShaderSource(ShaderKey key)
 {
     std::string s = flavour::kVertexShaderPreamble;
-    s +=
-        "layout(location = 0) in vec4 a_position;\n"
-        "layout(location = 1) in vec4 a_diffuse;\n"
-        "layout(location = 2) in vec2 a_texCoord;\n"
-        "uniform mat4 u_worldViewProjection;\n"
-        "uniform mat4 u_worldView;\n"
-        "uniform vec4 u_viewport;\n"    // X, Y, width, height in pixels
-        "uniform vec2 u_depthRange;\n"  // MinZ, MaxZ
-        "uniform vec3 u_pointSize;\n"   // size, minimum, maximum
-        "uniform vec3 u_pointScale;\n"  // A, B, C
-        "uniform vec2 u_guardScale;\n"  // points: clip-space x and y into the guard band
-        "out vec4 v_diffuse;\n"
-        "out vec2 v_texCoord;\n"
-        "void main() {\n"
-        "    v_diffuse = a_diffuse" + std::string(flavour::kDiffuseSwizzle) + ";\n"
-        "    v_texCoord = a_texCoord;\n";
+    s += "layout(location = 0) in vec4 a_position;\n"
+         "layout(location = 1) in vec4 a_diffuse;\n"
+         "layout(location = 2) in vec2 a_texCoord;\n"
+         "uniform mat4 u_worldViewProjection;\n"
+         "uniform mat4 u_worldView;\n"
+         "uniform vec4 u_viewport;\n"    // X, Y, width, height in pixels
+         "uniform vec2 u_depthRange;\n"  // MinZ, MaxZ
+         "uniform vec3 u_pointSize;\n"   // size, minimum, maximum
+         "uniform vec3 u_pointScale;\n"  // A, B, C
+         "uniform vec2 u_guardScale;\n"  // points: clip-space x and y into the guard band
+         "out vec4 v_diffuse;\n"
+         "out vec2 v_texCoord;\n"
+         "void main() {\n"
+         "    v_diffuse = a_diffuse" +
+         std::string(flavour::kDiffuseSwizzle) +
+         ";\n"
+         "    v_texCoord = a_texCoord;\n";
     if (Bit(key, kPretransformedBit)) {
         // Screen pixels with centres on integers; GL's centres are at +0.5.
         s += "    vec2 ndc = (a_position.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;\n"
@@ -213,21 +191,21 @@ std::string VertexShaderSource(ShaderKey key)
 std::string FragmentShaderSource(ShaderKey key)
 {
     std::string s = flavour::kFragmentShaderPreamble;
-    s +=
-        "in vec4 v_diffuse;\n"
-        "in vec2 v_texCoord;\n"
-        "uniform sampler2D u_texture0;\n"
-        "uniform float u_alphaReference;\n"
-        "uniform vec4 u_textureFactor;\n"
-        "layout(location = 0) out vec4 o_colour;\n"
-        "void main() {\n"
-        "    vec4 diffuse = v_diffuse;\n";
+    s += "in vec4 v_diffuse;\n"
+         "in vec2 v_texCoord;\n"
+         "uniform sampler2D u_texture0;\n"
+         "uniform float u_alphaReference;\n"
+         "uniform vec4 u_textureFactor;\n"
+         "layout(location = 0) out vec4 o_colour;\n"
+         "void main() {\n"
+         "    vec4 diffuse = v_diffuse;\n";
     const bool sprite = Bit(key, kSpriteBit);
     // A stage reading no texture samples opaque white.
     s += Bit(key, kTextureBit) ? std::string("    vec4 tex = texture(u_texture0, ") +
-                                     (!sprite                      ? "v_texCoord"
+                                     (!sprite                     ? "v_texCoord"
                                       : (key & kFlippedSpriteKey) ? "vec2(gl_PointCoord.x, 1.0 - gl_PointCoord.y)"
-                                                                  : "gl_PointCoord") + ");\n"
+                                                                  : "gl_PointCoord") +
+                                     ");\n"
                                : "    vec4 tex = vec4(1.0);\n";
     const DWORD colorOp = Field(key, kColorOpShift, 8);
     const DWORD alphaOp = Field(key, kAlphaOpShift, 8);

@@ -27,8 +27,7 @@ constexpr ShaderKey kFlippedSpriteKey = ShaderKey(1) << 60;
 // The key for drawing with these states. Stage 1 and later are not part of
 // it: the system never enables them. Lighting is not emulated: lit draws use
 // the vertex colour as it is.
-ShaderKey MakeShaderKey(const DeviceStates& states, const VertexLayout& layout, bool points,
-                        bool textureBound);
+ShaderKey MakeShaderKey(const DeviceStates& states, const VertexLayout& layout, bool points, bool textureBound);
 
 // The GLSL of the two stages for a key (exposed for tests and diagnostics).
 std::string VertexShaderSource(ShaderKey key);

@@ -34,15 +34,12 @@ VertexLayout LayoutOf(DWORD fvf)
     VertexLayout layout;
     UINT offset = 0;
     switch (fvf & kPositionMask) {
-    case D3DFVF_XYZ:
-        offset = 12;
-        break;
+    case D3DFVF_XYZ: offset = 12; break;
     case D3DFVF_XYZRHW:
         layout.pretransformed = true;
         offset = 16;
         break;
-    default:
-        return layout;  // blended positions are not drawn
+    default: return layout;  // blended positions are not drawn
     }
     if (fvf & D3DFVF_NORMAL) {
         offset += 12;
@@ -78,17 +75,12 @@ UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount)
         return 0;
     }
     switch (type) {
-    case D3DPT_POINTLIST:
-        return primitiveCount;
-    case D3DPT_LINELIST:
-        return primitiveCount * 2;
-    case D3DPT_LINESTRIP:
-        return primitiveCount + 1;
-    case D3DPT_TRIANGLELIST:
-        return primitiveCount * 3;
+    case D3DPT_POINTLIST: return primitiveCount;
+    case D3DPT_LINELIST: return primitiveCount * 2;
+    case D3DPT_LINESTRIP: return primitiveCount + 1;
+    case D3DPT_TRIANGLELIST: return primitiveCount * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        return primitiveCount + 2;
+    case D3DPT_TRIANGLEFAN: return primitiveCount + 2;
     }
     return 0;
 }

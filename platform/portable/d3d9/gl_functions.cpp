@@ -41,11 +41,11 @@ bool HasClipControl()
 bool LoadFunctions()
 {
     bool complete = true;
-#define D3D9_GL_LOAD(type, name)                                            \
-    name = reinterpret_cast<type>(flavour::ProcAddress(#name));            \
-    if (!name) {                                                            \
-        std::fprintf(stderr, "Direct3D 9 over OpenGL: no %s\n", #name);     \
-        complete = false;                                                   \
+#define D3D9_GL_LOAD(type, name)                                        \
+    name = reinterpret_cast<type>(flavour::ProcAddress(#name));         \
+    if (!name) {                                                        \
+        std::fprintf(stderr, "Direct3D 9 over OpenGL: no %s\n", #name); \
+        complete = false;                                               \
     }
     D3D9_GL_FUNCTIONS(D3D9_GL_LOAD)
 #undef D3D9_GL_LOAD

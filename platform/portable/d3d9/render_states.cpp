@@ -4,8 +4,8 @@ namespace platform::d3d9 {
 
 namespace {
 
-constexpr DWORD kAllColourChannels =
-    D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
+constexpr DWORD kAllColourChannels = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE |
+                                     D3DCOLORWRITEENABLE_ALPHA;
 
 D3DMATRIX Identity()
 {
@@ -109,12 +109,9 @@ void DeviceStates::SetDefaults(bool autoDepthStencil, const D3DVIEWPORT9& fullVi
 int TransformIndex(D3DTRANSFORMSTATETYPE type)
 {
     switch (type) {
-    case D3DTS_WORLD:
-        return 0;
-    case D3DTS_VIEW:
-        return 1;
-    case D3DTS_PROJECTION:
-        return 2;
+    case D3DTS_WORLD: return 0;
+    case D3DTS_VIEW: return 1;
+    case D3DTS_PROJECTION: return 2;
     }
     return -1;
 }

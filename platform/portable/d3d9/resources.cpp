@@ -187,8 +187,8 @@ HRESULT VertexBuffer::Unlock()
 
 // ---------------------------------------------------------------- creation
 
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usage*/, D3DFORMAT format,
-                              D3DPOOL /*pool*/, IDirect3DTexture9** texture, HANDLE* sharedHandle)
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usage*/, D3DFORMAT format, D3DPOOL /*pool*/,
+                              IDirect3DTexture9** texture, HANDLE* sharedHandle)
 {
     if (!texture) {
         return D3DERR_INVALIDCALL;

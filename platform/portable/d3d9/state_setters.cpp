@@ -19,10 +19,8 @@ bool IsUniformRenderState(DWORD state)
     case D3DRS_POINTSCALE_B:
     case D3DRS_POINTSCALE_C:
     case D3DRS_ALPHAREF:
-    case D3DRS_TEXTUREFACTOR:
-        return true;
-    default:
-        return false;
+    case D3DRS_TEXTUREFACTOR: return true;
+    default: return false;
     }
 }
 
@@ -37,19 +35,14 @@ bool DrawableRenderState(DWORD state, DWORD value)
 {
     switch (state) {
     case D3DRS_SRCBLEND:
-    case D3DRS_DESTBLEND:
-        return InRange(value, D3DBLEND_ZERO, D3DBLEND_SRCALPHASAT);
-    case D3DRS_BLENDOP:
-        return InRange(value, D3DBLENDOP_ADD, D3DBLENDOP_MAX);
+    case D3DRS_DESTBLEND: return InRange(value, D3DBLEND_ZERO, D3DBLEND_SRCALPHASAT);
+    case D3DRS_BLENDOP: return InRange(value, D3DBLENDOP_ADD, D3DBLENDOP_MAX);
     case D3DRS_ZFUNC:
-    case D3DRS_ALPHAFUNC:
-        return InRange(value, D3DCMP_NEVER, D3DCMP_ALWAYS);
+    case D3DRS_ALPHAFUNC: return InRange(value, D3DCMP_NEVER, D3DCMP_ALWAYS);
     case D3DRS_FILLMODE:
         return flavour::kPolygonModes ? InRange(value, D3DFILL_POINT, D3DFILL_SOLID) : value == D3DFILL_SOLID;
-    case D3DRS_CULLMODE:
-        return InRange(value, D3DCULL_NONE, D3DCULL_CCW);
-    default:
-        return true;
+    case D3DRS_CULLMODE: return InRange(value, D3DCULL_NONE, D3DCULL_CCW);
+    default: return true;
     }
 }
 
@@ -58,8 +51,7 @@ bool DrawableArgument(DWORD arg) { return (arg & ~DWORD(D3DTA_COMPLEMENT | D3DTA
 bool DrawableStageState(DWORD stage, DWORD type, DWORD value)
 {
     switch (type) {
-    case D3DTSS_COLOROP:
-        return stage == 0 ? InRange(value, D3DTOP_DISABLE, D3DTOP_ADDSMOOTH) : value == D3DTOP_DISABLE;
+    case D3DTSS_COLOROP: return stage == 0 ? InRange(value, D3DTOP_DISABLE, D3DTOP_ADDSMOOTH) : value == D3DTOP_DISABLE;
     case D3DTSS_ALPHAOP:
         // Stage 0's alpha runs while its colour does (undefined otherwise);
         // the colour operation disables both.
@@ -67,10 +59,8 @@ bool DrawableStageState(DWORD stage, DWORD type, DWORD value)
     case D3DTSS_COLORARG1:
     case D3DTSS_COLORARG2:
     case D3DTSS_ALPHAARG1:
-    case D3DTSS_ALPHAARG2:
-        return DrawableArgument(value);
-    default:
-        return true;
+    case D3DTSS_ALPHAARG2: return DrawableArgument(value);
+    default: return true;
     }
 }
 
@@ -78,15 +68,11 @@ bool DrawableSamplerState(DWORD type, DWORD value)
 {
     switch (type) {
     case D3DSAMP_ADDRESSU:
-    case D3DSAMP_ADDRESSV:
-        return InRange(value, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP);
+    case D3DSAMP_ADDRESSV: return InRange(value, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP);
     case D3DSAMP_MAGFILTER:
-    case D3DSAMP_MINFILTER:
-        return InRange(value, D3DTEXF_POINT, D3DTEXF_LINEAR);
-    case D3DSAMP_MIPFILTER:
-        return InRange(value, D3DTEXF_NONE, D3DTEXF_LINEAR);
-    default:
-        return true;
+    case D3DSAMP_MINFILTER: return InRange(value, D3DTEXF_POINT, D3DTEXF_LINEAR);
+    case D3DSAMP_MIPFILTER: return InRange(value, D3DTEXF_NONE, D3DTEXF_LINEAR);
+    default: return true;
     }
 }
 

@@ -67,15 +67,9 @@ HRESULT OffscreenPlainSurface::UnlockRect()
 
 // The back buffer is lockable only when the device was asked for a lockable
 // one, which this layer never offers: it is read through GetRenderTargetData.
-HRESULT BackBufferSurface::LockRect(D3DLOCKED_RECT*, const RECT*, DWORD)
-{
-    return D3DERR_INVALIDCALL;
-}
+HRESULT BackBufferSurface::LockRect(D3DLOCKED_RECT*, const RECT*, DWORD) { return D3DERR_INVALIDCALL; }
 
-HRESULT BackBufferSurface::UnlockRect()
-{
-    return D3DERR_INVALIDCALL;
-}
+HRESULT BackBufferSurface::UnlockRect() { return D3DERR_INVALIDCALL; }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface)
 {

@@ -13,8 +13,7 @@ namespace platform::d3d9 {
 // render target, so a GL object would buy nothing.
 class OffscreenPlainSurface final : public DeviceResource<IDirect3DSurface9> {
 public:
-    OffscreenPlainSurface(Device& device, UINT width, UINT height, D3DFORMAT format, UINT bytesPerTexel,
-                          D3DPOOL pool);
+    OffscreenPlainSurface(Device& device, UINT width, UINT height, D3DFORMAT format, UINT bytesPerTexel, D3DPOOL pool);
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;

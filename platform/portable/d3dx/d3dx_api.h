@@ -13,9 +13,27 @@ struct D3DXVECTOR3 : D3DVECTOR {
     D3DXVECTOR3(float vx, float vy, float vz) : D3DVECTOR{vx, vy, vz} {}
     D3DXVECTOR3(const D3DVECTOR& v) : D3DVECTOR(v) {}
 
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return {x + v.x, y + v.y, z + v.z}; }
     D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return {x - v.x, y - v.y, z - v.z}; }
     D3DXVECTOR3 operator*(float s) const { return {x * s, y * s, z * s}; }
@@ -27,13 +45,25 @@ struct D3DXVECTOR3 : D3DVECTOR {
 struct D3DXMATRIX : D3DMATRIX {
     D3DXMATRIX() = default;
     D3DXMATRIX(const D3DMATRIX& matrix) : D3DMATRIX(matrix) {}
-    D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-               float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
+    D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
+               float m32, float m33, float m34, float m41, float m42, float m43, float m44)
     {
-        _11 = m11; _12 = m12; _13 = m13; _14 = m14;
-        _21 = m21; _22 = m22; _23 = m23; _24 = m24;
-        _31 = m31; _32 = m32; _33 = m33; _34 = m34;
-        _41 = m41; _42 = m42; _43 = m43; _44 = m44;
+        _11 = m11;
+        _12 = m12;
+        _13 = m13;
+        _14 = m14;
+        _21 = m21;
+        _22 = m22;
+        _23 = m23;
+        _24 = m24;
+        _31 = m31;
+        _32 = m32;
+        _33 = m33;
+        _34 = m34;
+        _41 = m41;
+        _42 = m42;
+        _43 = m43;
+        _44 = m44;
     }
     float& operator()(UINT row, UINT column) { return m[row][column]; }
     float operator()(UINT row, UINT column) const { return m[row][column]; }

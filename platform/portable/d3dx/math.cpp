@@ -34,10 +34,9 @@ D3DXMATRIX* WINAPI D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* ax
     const float s = std::sin(angle);
     const float t = 1.0f - k;
     const float x = n.x, y = n.y, z = n.z;
-    *out = D3DXMATRIX(x * x * t + k, x * y * t + z * s, x * z * t - y * s, 0.0f,
-                      x * y * t - z * s, y * y * t + k, y * z * t + x * s, 0.0f,
-                      x * z * t + y * s, y * z * t - x * s, z * z * t + k, 0.0f,
-                      0.0f, 0.0f, 0.0f, 1.0f);
+    *out = D3DXMATRIX(x * x * t + k, x * y * t + z * s, x * z * t - y * s, 0.0f, x * y * t - z * s, y * y * t + k,
+                      y * z * t + x * s, 0.0f, x * z * t + y * s, y * z * t - x * s, z * z * t + k, 0.0f, 0.0f, 0.0f,
+                      0.0f, 1.0f);
     return out;
 }
 
@@ -77,9 +76,6 @@ D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float
     const float h = 1.0f / std::tan(fovy / 2.0f);
     const float w = h / aspect;
     const float q = zf / (zf - zn);
-    *out = D3DXMATRIX(w, 0.0f, 0.0f, 0.0f,
-                      0.0f, h, 0.0f, 0.0f,
-                      0.0f, 0.0f, q, 1.0f,
-                      0.0f, 0.0f, -q * zn, 0.0f);
+    *out = D3DXMATRIX(w, 0.0f, 0.0f, 0.0f, 0.0f, h, 0.0f, 0.0f, 0.0f, 0.0f, q, 1.0f, 0.0f, 0.0f, -q * zn, 0.0f);
     return out;
 }

@@ -316,9 +316,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR path,
     while ((width | height) >> levels) ++levels;
 
     IDirect3DTexture9* created = nullptr;
-    const HRESULT result = device->CreateTexture(width, height, levels, 0,
-                                                 header.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                                 &created, nullptr);
+    const HRESULT result = device->CreateTexture(
+        width, height, levels, 0, header.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &created, nullptr);
     if (FAILED(result)) return result;
     if (created == nullptr) return E_FAIL;
     Texels level = Stretch(decoded, width, height);

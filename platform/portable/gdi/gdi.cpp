@@ -190,8 +190,9 @@ void SetTextExtent(std::function<BOOL(HDC dc, LPCSTR text, int length, SIZE* siz
     Table::Get().seams.textExtent = std::move(textExtent);
 }
 
-void SetTextOut(std::function<BOOL(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
-                                   UINT length, const INT* dx)> textOut)
+void SetTextOut(
+    std::function<BOOL(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx)>
+        textOut)
 {
     Lock lock(Table::Get().mutex);
     Table::Get().seams.textOut = std::move(textOut);
@@ -273,8 +274,8 @@ int WINAPI MulDiv(int number, int numerator, int denominator)
     return negative ? static_cast<int>(-static_cast<int64_t>(quotient)) : static_cast<int>(quotient);
 }
 
-HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD,
-                         DWORD, DWORD, LPCSTR faceName)
+HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                         DWORD, LPCSTR faceName)
 {
     Table& table = Table::Get();
     Lock lock(table.mutex);
@@ -343,8 +344,7 @@ BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size)
     return TRUE;
 }
 
-HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                DWORD offset)
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
 {
     using platform::gdi::kLargestDibPixels;
     using platform::gdi::kLargestDibSide;
@@ -395,8 +395,7 @@ UINT WINAPI SetTextAlign(HDC dc, UINT align)
     return std::exchange(context->textAlign, align);
 }
 
-BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
-                        const INT* dx)
+BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx)
 {
     Table& table = Table::Get();
     Lock lock(table.mutex);

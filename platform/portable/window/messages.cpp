@@ -25,7 +25,4 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
 
 BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
-void WINAPI PostQuitMessage(int exitCode)
-{
-    PostToQueue(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
-}
+void WINAPI PostQuitMessage(int exitCode) { PostToQueue(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }

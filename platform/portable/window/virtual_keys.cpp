@@ -13,8 +13,8 @@ namespace {
 using P = KeyPosition;
 
 struct PositionCodes {
-    int vk;             // the code a US keyboard gives the key
-    int withoutNumLock; // the keypad's code with NumLock off
+    int vk;              // the code a US keyboard gives the key
+    int withoutNumLock;  // the keypad's code with NumLock off
 };
 
 // Indexed by KeyPosition; filled from kPlaces below.

@@ -144,8 +144,8 @@ struct MSG {
 typedef MSG* LPMSG;
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass);
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI ShowWindow(HWND hwnd, int showCommand);
 BOOL WINAPI UpdateWindow(HWND hwnd);
 BOOL WINAPI DestroyWindow(HWND hwnd);

@@ -187,8 +187,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass)
     return atom;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     const Seams& seams = CurrentSeams();
     const WindowClass* windowClass = FindClass(className);
@@ -219,7 +219,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return nullptr;
     }
 
-    CREATESTRUCTA create{param,  instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+    CREATESTRUCTA create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
                          windowName, className, exStyle};
     if (procedure(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == FALSE) {
         if (Find(hwnd) != nullptr) {
@@ -327,9 +327,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             }
         }
         return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 asks for the system menu's Close.
         if (wParam == VK_F4 && ((lParam >> 16) & KF_ALTDOWN) != 0) {
@@ -343,8 +341,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             procedure(hwnd, WM_CLOSE, 0, 0);
         }
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

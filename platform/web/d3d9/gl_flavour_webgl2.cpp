@@ -312,8 +312,8 @@ void DeleteTextures(GLsizei count, const GLuint* names)
     native.deleteTextures(count, names);
 }
 
-void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                            GLint border, GLenum format, GLenum type, const void* pixels)
+void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                GLenum format, GLenum type, const void* pixels)
 {
     if (format == GL_BGR && type == GL_UNSIGNED_BYTE) {
         std::vector<uint8_t> rgb;
@@ -333,8 +333,8 @@ void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                       pixels ? rgba.data() : nullptr);
 }
 
-void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
-                               GLenum format, GLenum type, const void* pixels)
+void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                   GLenum type, const void* pixels)
 {
     if (format == GL_BGR && type == GL_UNSIGNED_BYTE && pixels != nullptr) {
         const std::vector<uint8_t> rgb = ToRgb(width, height, pixels);
@@ -349,8 +349,7 @@ void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, 
     native.texSubImage2D(target, level, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
-void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                            void* pixels)
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
 {
     if (format != GL_BGRA || type != GL_UNSIGNED_INT_8_8_8_8_REV) {
         native.readPixels(x, y, width, height, format, type, pixels);
@@ -415,9 +414,8 @@ HRESULT CheckWindow(HWND window, int* width, int* height)
     if (canvas == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    return emscripten_get_canvas_element_size(canvas, width, height) == EMSCRIPTEN_RESULT_SUCCESS
-               ? D3D_OK
-               : D3DERR_INVALIDCALL;
+    return emscripten_get_canvas_element_size(canvas, width, height) == EMSCRIPTEN_RESULT_SUCCESS ? D3D_OK
+                                                                                                  : D3DERR_INVALIDCALL;
 }
 
 void* CreateContext(HWND window)
@@ -488,8 +486,7 @@ void PresentWhileLost(HWND, bool forGood)
 bool DrawableSize(HWND window, int* width, int* height)
 {
     const char* canvas = platform::web::CanvasSelector(window);
-    return canvas != nullptr &&
-           emscripten_get_canvas_element_size(canvas, width, height) == EMSCRIPTEN_RESULT_SUCCESS;
+    return canvas != nullptr && emscripten_get_canvas_element_size(canvas, width, height) == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 // The page always presents with the display (see platform/web/window/

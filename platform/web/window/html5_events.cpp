@@ -50,8 +50,8 @@ KeyPosition PositionOfName(const char* name)
     if (std::strncmp(name, "Key", 3) == 0 && name[3] >= 'A' && name[3] <= 'Z' && name[4] == '\0') {
         return static_cast<KeyPosition>(static_cast<int>(KeyPosition::A) + (name[3] - 'A'));
     }
-    for (KeyPosition found : {numbered("Digit", 0, 9, KeyPosition::Digit0), numbered("Numpad", 0, 9, KeyPosition::Numpad0),
-                              numbered("F", 1, 12, KeyPosition::F1)}) {
+    for (KeyPosition found : {numbered("Digit", 0, 9, KeyPosition::Digit0),
+                              numbered("Numpad", 0, 9, KeyPosition::Numpad0), numbered("F", 1, 12, KeyPosition::F1)}) {
         if (found != KeyPosition::None) return found;
     }
     struct Named {
@@ -59,21 +59,36 @@ KeyPosition PositionOfName(const char* name)
         KeyPosition position;
     };
     static const Named named[] = {
-        {"NumpadDecimal", KeyPosition::NumpadDecimal}, {"NumpadDivide", KeyPosition::NumpadDivide},
-        {"NumpadMultiply", KeyPosition::NumpadMultiply}, {"NumpadSubtract", KeyPosition::NumpadSubtract},
-        {"NumpadAdd", KeyPosition::NumpadAdd},         {"NumpadEnter", KeyPosition::NumpadEnter},
-        {"Escape", KeyPosition::Escape},               {"Tab", KeyPosition::Tab},
-        {"Enter", KeyPosition::Enter},                 {"Backspace", KeyPosition::Backspace},
-        {"Space", KeyPosition::Space},                 {"ArrowLeft", KeyPosition::Left},
-        {"ArrowUp", KeyPosition::Up},                  {"ArrowRight", KeyPosition::Right},
-        {"ArrowDown", KeyPosition::Down},              {"Home", KeyPosition::Home},
-        {"End", KeyPosition::End},                     {"PageUp", KeyPosition::PageUp},
-        {"PageDown", KeyPosition::PageDown},           {"Insert", KeyPosition::Insert},
-        {"Delete", KeyPosition::Delete},               {"Shift", KeyPosition::Shift},
-        {"ShiftLeft", KeyPosition::Shift},             {"ShiftRight", KeyPosition::Shift},
-        {"Control", KeyPosition::Control},             {"ControlLeft", KeyPosition::Control},
-        {"ControlRight", KeyPosition::Control},        {"Alt", KeyPosition::Alt},
-        {"AltLeft", KeyPosition::Alt},                 {"AltRight", KeyPosition::Alt},
+        {"NumpadDecimal", KeyPosition::NumpadDecimal},
+        {"NumpadDivide", KeyPosition::NumpadDivide},
+        {"NumpadMultiply", KeyPosition::NumpadMultiply},
+        {"NumpadSubtract", KeyPosition::NumpadSubtract},
+        {"NumpadAdd", KeyPosition::NumpadAdd},
+        {"NumpadEnter", KeyPosition::NumpadEnter},
+        {"Escape", KeyPosition::Escape},
+        {"Tab", KeyPosition::Tab},
+        {"Enter", KeyPosition::Enter},
+        {"Backspace", KeyPosition::Backspace},
+        {"Space", KeyPosition::Space},
+        {"ArrowLeft", KeyPosition::Left},
+        {"ArrowUp", KeyPosition::Up},
+        {"ArrowRight", KeyPosition::Right},
+        {"ArrowDown", KeyPosition::Down},
+        {"Home", KeyPosition::Home},
+        {"End", KeyPosition::End},
+        {"PageUp", KeyPosition::PageUp},
+        {"PageDown", KeyPosition::PageDown},
+        {"Insert", KeyPosition::Insert},
+        {"Delete", KeyPosition::Delete},
+        {"Shift", KeyPosition::Shift},
+        {"ShiftLeft", KeyPosition::Shift},
+        {"ShiftRight", KeyPosition::Shift},
+        {"Control", KeyPosition::Control},
+        {"ControlLeft", KeyPosition::Control},
+        {"ControlRight", KeyPosition::Control},
+        {"Alt", KeyPosition::Alt},
+        {"AltLeft", KeyPosition::Alt},
+        {"AltRight", KeyPosition::Alt},
     };
     for (const Named& entry : named) {
         if (std::strcmp(name, entry.name) == 0) return entry.position;

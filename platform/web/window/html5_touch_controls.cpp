@@ -128,9 +128,18 @@ struct Control {
 
 // The camera's keys and Escape, named as the page's help names them.
 constexpr Control kControls[] = {
-    {"W", 'W'},         {"S", 'S'},         {"A", 'A'},         {"D", 'D'},
-    {"R", 'R'},         {"F", 'F'},         {"N", 'N'},         {"M", 'M'},
-    {"Left", VK_LEFT},  {"Right", VK_RIGHT}, {"Up", VK_UP},     {"Down", VK_DOWN},
+    {"W", 'W'},
+    {"S", 'S'},
+    {"A", 'A'},
+    {"D", 'D'},
+    {"R", 'R'},
+    {"F", 'F'},
+    {"N", 'N'},
+    {"M", 'M'},
+    {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},
+    {"Up", VK_UP},
+    {"Down", VK_DOWN},
     {"Escape", VK_ESCAPE},
 };
 
@@ -139,11 +148,10 @@ constexpr Control kControls[] = {
 // as Up does), the shoulder buttons rise and sink, the triggers roll, the
 // pad's arrows are the arrow keys and Start is Escape.
 constexpr Control kPadInputs[] = {
-    {"axis1-", 'W'},       {"axis1+", 'S'},       {"axis0-", 'A'},        {"axis0+", 'D'},
-    {"button5", 'R'},      {"button4", 'F'},      {"button6", 'N'},       {"button7", 'M'},
-    {"axis2-", VK_LEFT},   {"axis2+", VK_RIGHT},  {"axis3-", VK_UP},      {"axis3+", VK_DOWN},
-    {"button14", VK_LEFT}, {"button15", VK_RIGHT}, {"button12", VK_UP},   {"button13", VK_DOWN},
-    {"button9", VK_ESCAPE},
+    {"axis1-", 'W'},       {"axis1+", 'S'},        {"axis0-", 'A'},       {"axis0+", 'D'},        {"button5", 'R'},
+    {"button4", 'F'},      {"button6", 'N'},       {"button7", 'M'},      {"axis2-", VK_LEFT},    {"axis2+", VK_RIGHT},
+    {"axis3-", VK_UP},     {"axis3+", VK_DOWN},    {"button14", VK_LEFT}, {"button15", VK_RIGHT}, {"button12", VK_UP},
+    {"button13", VK_DOWN}, {"button9", VK_ESCAPE},
 };
 
 }  // namespace
