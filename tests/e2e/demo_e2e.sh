@@ -416,6 +416,12 @@ inside_xvfb() {
     grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "openbox offers no close"
     grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions" || fail "openbox offers no minimise"
     ! grep -q '_NET_WM_ACTION_MAXIMIZE\|_NET_WM_ACTION_RESIZE' <<<"$actions" || fail "openbox offers to maximise or size"
+    # What the style allows, as the Motif hints tell it to any window manager
+    # (openbox offers close whatever they say): functions and decorations
+    # flagged; move, minimise and close; border, title, menu and minimise.
+    motif=$(xprop -id "$window" _MOTIF_WM_HINTS)
+    echo "$motif"
+    [[ $motif == *"= 0x3, 0x2c, 0x3a, 0x0, 0x0" ]] || fail "Motif hints not those of the window's style: $motif"
     # Requests to maximise and to size, then one openbox grants: once that
     # shows, the two before it have been dealt with.
     wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl could not ask to maximise"
