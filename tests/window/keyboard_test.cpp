@@ -192,6 +192,14 @@ TEST_F(NativeWindowTest, KeysMapByTheLatinLetterTheLayoutTypesElseByTheirPlace)
         {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, KMOD_NUM},
         {SDLK_HOME, SDL_SCANCODE_HOME, VK_HOME},
         {SDLK_F1, SDL_SCANCODE_F1, VK_F1},
+        {SDLK_F12, SDL_SCANCODE_F12, VK_F1 + 11},
+        {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+        {SDLK_END, SDL_SCANCODE_END, VK_END},
+        {SDLK_INSERT, SDL_SCANCODE_INSERT, VK_INSERT},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, VK_DELETE},
+        {SDLK_KP_9, SDL_SCANCODE_KP_9, VK_PRIOR},  // keypad without NumLock
+        {SDLK_KP_3, SDL_SCANCODE_KP_3, VK_NEXT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + " at " + SDL_GetScancodeName(c.scancode));
