@@ -142,6 +142,18 @@ TEST_F(FontTest, HeightSignSelectsEmOrCellHeight)
     EXPECT_LT(Extent(dc_, "M").cx * 3, large);
 }
 
+// A height of 0 leaves the size to the font mapper: ours takes an em of 16
+// pixels, on the desktop as in the page.
+TEST_F(FontTest, HeightZeroTakesTheDefaultEm)
+{
+    ASSERT_NE(Use("Times New Roman", -16), nullptr);
+    const SIZE em16 = Extent(dc_, "MMMMMMMMMM");
+    ASSERT_NE(Use("Times New Roman", 0), nullptr);
+    const SIZE byDefault = Extent(dc_, "MMMMMMMMMM");
+    EXPECT_EQ(byDefault.cx, em16.cx);
+    EXPECT_EQ(byDefault.cy, em16.cy);
+}
+
 TEST_F(FontTest, BoldIsWiderAndItalicExists)
 {
     ASSERT_NE(Use("Times New Roman", -16), nullptr);
