@@ -30,7 +30,7 @@
 //          keyboard from the field to the picture and Shift+Tab back, and
 //          on the picture Escape ends the program with code 0
 // scroll   on a page taller than the window, the program's keys (arrows,
-//          space, PageDown, letters) pressed on the picture have their
+//          space, PageDown, letters, 9, F12) pressed on the picture have their
 //          default prevented and leave the page unscrolled; Tab keeps its
 // blur     S held, then the page loses the keyboard (blur) before S comes
 //          up: the program lets go of S, and the camera stops flying away
@@ -911,7 +911,8 @@ const cases = {
     });
     // Keys with a virtual key are the program's; Tab still moves the
     // keyboard on, or the picture would never let go of it.
-    const programs = ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', ' ', 'PageDown', 'w', 's', 'n'];
+    // The ends of the numbered ranges too (9 and F12).
+    const programs = ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', ' ', 'PageDown', 'w', 's', 'n', '9', 'F12'];
     const others = ['Tab'];
     for (const key of programs) await page.keyboard.press(key);
     await page.evaluate(() => { window.framesMark = Module.framesPresented; });
@@ -928,7 +929,7 @@ const cases = {
     }
     await page.focus('canvas');
     await escapeAndExpectZero(page);
-    console.log(`arrows, space, PageDown and letters on the picture: default prevented, the page unscrolled; ` +
+    console.log(`arrows, space, PageDown, letters, 9 and F12 on the picture: default prevented, the page unscrolled; ` +
                 `Tab kept its default`);
   },
 
