@@ -490,7 +490,7 @@ bool DrawableSize(HWND window, int* width, int* height)
 }
 
 // The page always presents with the display (see platform/web/window/
-// messages.cpp): an immediate interval has nothing to change here.
+// html5_turns.cpp): an immediate interval has nothing to change here.
 void SetSwapInterval(bool) {}
 
 void PresentWindow(HWND)
