@@ -76,6 +76,14 @@ std::vector<std::uint32_t> ReadBack(IDirect3DDevice9* device)
     return platform::testing::ReadBack(device, kWidth, kHeight);
 }
 
+std::vector<std::uint32_t> DeviceTest::SurfacePixels()
+{
+    std::vector<std::uint32_t> pixels;
+    EXPECT_EQ(platform::testing::ReadBackThroughSurface(device, kWidth, kHeight, pixels), D3D_OK);
+    pixels.resize(std::size_t(kWidth) * kHeight);
+    return pixels;
+}
+
 IDirect3DVertexBuffer9* DeviceTest::Buffer(const void* vertices, UINT bytes)
 {
     IDirect3DVertexBuffer9* buffer = nullptr;

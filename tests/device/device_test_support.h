@@ -78,6 +78,9 @@ protected:
 
     // The back buffer, ARGB rows top-down.
     std::vector<std::uint32_t> Pixels() { return ReadBack(device); }
+    // The same read as a program reads it: GetBackBuffer, GetRenderTargetData
+    // into a system-memory surface, LockRect.
+    std::vector<std::uint32_t> SurfacePixels();
     std::uint32_t Pixel(const std::vector<std::uint32_t>& pixels, UINT x, UINT y) const
     {
         return pixels[std::size_t(y) * kWidth + x];
