@@ -92,7 +92,7 @@ echo "== Web build (Emscripten) and its page in headless Chromium and Firefox ES
 tools/lib/web/install.sh
 # web-test: the capture ON also where an older build directory has it off.
 cmake --preset web-test >/dev/null
-cmake --build --preset web-test -j2 --target Direct3D9App Direct3D9App-bare web_fill_rule frame_capture text_extent_page counter_glyphs \
+cmake --build --preset web-test -j2 --target Direct3D9App Direct3D9App-bare web_present frame_capture text_extent_page counter_glyphs \
   web_device_tests
 ctest --test-dir build-web --output-on-failure
 # Against the native frame and DXVK's (which the capture tests above drew).

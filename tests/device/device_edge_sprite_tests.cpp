@@ -113,6 +113,24 @@ std::string TestName(const char* what)
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeSpriteCaseTest, ::testing::ValuesIn(edge_sprites::kCases),
                          [](const auto& info) { return TestName(info.param.what); });
 
+// Every case one after another on one device, the viewport set back to the
+// whole back buffer for each Clear, read back as a program reads its back
+// buffer: no case's viewport or guard band leaks into the next.
+TEST_F(EdgeSpriteTest, EveryCaseInTurnReadThroughTheBackBufferSurface)
+{
+    const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    for (const Case& c : edge_sprites::kCases) {
+        ASSERT_EQ(device->SetViewport(&full), D3D_OK);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        SetViewport(c.viewport);
+        const edge_sprites::Position p = edge_sprites::VertexPosition(c);
+        DrawSprite(p.x, p.y, c.size, c.transformed);
+        const auto pixels = SurfacePixels();
+        EXPECT_EQ(fill_rule::Covered(pixels, 0), c.expected) << c;
+        EXPECT_EQ(edge_sprites::WrongPixels(pixels, c), 0) << c;
+    }
+}
+
 // The sprites' scissor and Clear's rectangles each keep to their own: a
 // sprite drawn after a Clear of a rectangle is not cut to that rectangle, and
 // a Clear after sprites clears only its own rectangle.

@@ -1,5 +1,6 @@
 // What the device draws, read back from its back buffer.
 #include "layer_test_support.h"
+#include "orientation_frame.h"
 
 #include <ostream>
 
@@ -337,6 +338,23 @@ TEST_F(PixelTest, SpriteTextureCoordinatesStartAtTheTopLeft)
     const auto pixels = Pixels();
     EXPECT_EQ(Pixel(pixels, 32, 21), 0xFFFF0000u);
     EXPECT_EQ(Pixel(pixels, 32, 26), 0xFF0000FFu);
+}
+
+// The frame the page presents (orientation_frame.h), read back as a program
+// reads it: rows top-first, and a texture upright and unmirrored on a quad
+// and on a sprite.
+TEST_F(PixelTest, OrientationFrameReadsBackWithItsTexturesUpright)
+{
+    static_assert(orientation::kWidth == kWidth && orientation::kHeight == kHeight, "the frame's back buffer");
+    IDirect3DTexture9* quarters = orientation::MakeQuarterTexture(device);
+    ASSERT_NE(quarters, nullptr);
+    resources.push_back(quarters);
+    orientation::Draw(device, quarters);
+    const auto pixels = SurfacePixels();
+    for (const orientation::Probe& probe : orientation::kProbes) {
+        EXPECT_EQ(Pixel(pixels, probe.x, probe.y) & 0xFFFFFF, probe.rgb)
+            << probe.what << " (" << probe.x << ", " << probe.y << ")";
+    }
 }
 
 TEST_F(PixelTest, DiscardAndNoOverwriteKeepEarlierDrawsOfTheFrame)

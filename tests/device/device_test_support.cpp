@@ -1,19 +1,11 @@
 #include "device_test_support.h"
 
 #include "platform/portable/test_access.h"
-#include "platform/testing/RealDevice.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace device_tests {
-namespace {
-
-// SDL's offscreen driver (a real GL context without an X server) unless the
-// caller chose another.
-[[maybe_unused]] const bool kVideoDriverChosen = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
-
-}  // namespace
 
 D3DPRESENT_PARAMETERS Parameters(HWND window, D3DFORMAT depthFormat)
 {
@@ -32,41 +24,32 @@ bool SolidFillOnly()
     return only != nullptr && std::strcmp(only, "1") == 0;
 }
 
-HWND CreateTestWindow(int width, int height)
+namespace {
+
+constexpr const char* kWindowClass = "DeviceTests";
+
+// The back buffer's size, or larger in the object run, unless a size is given.
+void TestWindowSize(int& width, int& height)
 {
     const int extra = FramebufferObjectRun() ? 16 : 0;
     if (width <= 0 || height <= 0) {
         width = int(kWidth) + extra;
         height = int(kHeight) + extra;
     }
-    return platform::testing::CreatePlainWindow("DeviceTests", width, height);
+}
+
+}  // namespace
+
+HWND CreateTestWindow(int width, int height)
+{
+    TestWindowSize(width, height);
+    return platform::testing::CreatePlainWindow(kWindowClass, width, height);
 }
 
 void WindowTest::Open(int width, int height)
 {
-    window = CreateTestWindow(width, height);
-    ASSERT_NE(window, nullptr);
-    direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3d, nullptr);
-}
-
-HRESULT WindowTest::CreateDevice(D3DPRESENT_PARAMETERS& p, DWORD flags)
-{
-    return direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags, &p, &device);
-}
-
-void WindowTest::TearDown()
-{
-    if (device) {
-        EXPECT_EQ(device->Release(), 0u);
-    }
-    if (direct3d) {
-        direct3d->Release();
-    }
-    if (window) {
-        DestroyWindow(window);
-    }
-    platform::seams::ResetWindowSystem();
+    TestWindowSize(width, height);
+    OpenWindow(kWindowClass, width, height);
 }
 
 void DeviceTest::SetUp()
@@ -90,12 +73,13 @@ void DeviceTest::TearDown()
 
 std::vector<std::uint32_t> ReadBack(IDirect3DDevice9* device)
 {
+    return platform::testing::ReadBack(device, kWidth, kHeight);
+}
+
+std::vector<std::uint32_t> DeviceTest::SurfacePixels()
+{
     std::vector<std::uint32_t> pixels;
-    UINT w = 0;
-    UINT h = 0;
-    EXPECT_TRUE(platform::d3d9::ReadBackBuffer(device, pixels, &w, &h));
-    EXPECT_EQ(w, kWidth);
-    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(platform::testing::ReadBackThroughSurface(device, kWidth, kHeight, pixels), D3D_OK);
     pixels.resize(std::size_t(kWidth) * kHeight);
     return pixels;
 }

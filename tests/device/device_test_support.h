@@ -1,7 +1,9 @@
-// A window and a real device on it, and reading its back buffer.
+// The device tests' window, device and drawing helpers, over the real-device
+// fixture of platform/testing.
 #pragma once
 
 #include "platform/direct3d9.h"
+#include "platform/testing/RealDeviceTest.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -58,21 +60,14 @@ inline DWORD FloatDword(float value)
 }
 
 // A window (see CreateTestWindow) and Direct3D, for tests that create the
-// device themselves into `device`. TearDown releases the device, expecting
-// that to be its last reference, then Direct3D and the window.
-class WindowTest : public ::testing::Test {
+// device themselves into `device` (CreateDevice). TearDown releases the
+// device, expecting that to be its last reference, then Direct3D and the window.
+class WindowTest : public platform::testing::RealDeviceTest {
 protected:
     void SetUp() override { Open(); }
-    void TearDown() override;
 
     // Makes the window, of the size CreateTestWindow gives, and Direct3D.
     void Open(int width = 0, int height = 0);
-    // Creates `device` on the window.
-    HRESULT CreateDevice(D3DPRESENT_PARAMETERS& p, DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING);
-
-    HWND window = nullptr;
-    IDirect3D9* direct3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
 };
 
 // A window with a device whose lighting is off (as the system draws).
@@ -83,6 +78,9 @@ protected:
 
     // The back buffer, ARGB rows top-down.
     std::vector<std::uint32_t> Pixels() { return ReadBack(device); }
+    // The same read as a program reads it: GetBackBuffer, GetRenderTargetData
+    // into a system-memory surface, LockRect.
+    std::vector<std::uint32_t> SurfacePixels();
     std::uint32_t Pixel(const std::vector<std::uint32_t>& pixels, UINT x, UINT y) const
     {
         return pixels[std::size_t(y) * kWidth + x];

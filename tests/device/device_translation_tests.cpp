@@ -422,6 +422,27 @@ INSTANTIATE_TEST_SUITE_P(
                               {{15, 15, false}, {20, 10, false}, {10, 10, true}, {30, 10, true}, {10, 30, true}}}),
     RowName<FillRow>);
 
+class FillModeSequenceTest : public LayerTest {};
+
+// Point and wireframe set one after the other on one device (refused where
+// the GL fills solid only), then solid: the triangle is drawn solid, not as
+// either of the modes before.
+TEST_F(FillModeSequenceTest, SolidAfterTheOtherModesDrawsTheTriangleArea)
+{
+    UseDiffuseOnly();
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const HRESULT other = SolidFillOnly() ? D3DERR_INVALIDCALL : D3D_OK;
+    EXPECT_EQ(device->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT), other);
+    EXPECT_EQ(device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME), other);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID), D3D_OK);
+    const D3DCOLOR colour = 0xFFFFFF00;
+    DrawScreen({{10, 10, 0.5f, 1, colour, 0, 0}, {30, 10, 0.5f, 1, colour, 0, 0}, {10, 30, 0.5f, 1, colour, 0, 0}},
+               D3DPT_TRIANGLELIST, 1);
+    const auto pixels = Pixels();
+    EXPECT_EQ(Pixel(pixels, 15, 15), colour) << "inside";
+    EXPECT_EQ(Pixel(pixels, 20, 11), colour) << "inside, next to the top edge";
+}
+
 struct PrimitiveRow {
     const char* name;
     friend std::ostream& operator<<(std::ostream& out, const PrimitiveRow& c) { return out << c.name; }

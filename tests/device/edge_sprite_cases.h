@@ -1,6 +1,5 @@
-// Point sprites at the viewport's edges, shared by the device tests
-// (device_edge_sprite_tests.cpp) and the browser's check of the same device
-// over WebGL2 (tests/web/fill_rule_page.cpp). Direct3D 9 draws a sprite as a
+// Point sprites at the viewport's edges, of the device tests
+// (device_edge_sprite_tests.cpp, natively and in the page). Direct3D 9 draws a sprite as a
 // square around its point: one whose centre lies just outside the viewport
 // still draws the part of the square inside it, one wholly outside draws
 // nothing, and nothing is drawn outside the viewport. Screen coordinates in

@@ -1,7 +1,6 @@
-// The fill-rule fixtures and the pixels each must cover, shared by the device
-// tests (device_fill_rule_tests.cpp) and the browser's check of the same
-// device over WebGL2 (tests/web/fill_rule_page.cpp). Screen coordinates in
-// pixels, centres on integers; a back buffer of kWidth x kHeight.
+// The fill-rule fixtures and the pixels each must cover, of the device tests
+// (device_fill_rule_tests.cpp, natively and in the page). Screen coordinates
+// in pixels, centres on integers; a back buffer of kWidth x kHeight.
 #pragma once
 
 #include <algorithm>

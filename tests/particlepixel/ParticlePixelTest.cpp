@@ -4,8 +4,7 @@
 #include "particles/Random.h"
 #include "platform/d3dx.h"
 #include "platform/direct3d9.h"
-#include "platform/portable/test_access.h"
-#include "platform/testing/RealDevice.h"
+#include "platform/testing/RealDeviceTest.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +37,11 @@ bool Lit(const Rgb& c) { return c.r + c.g + c.b > 0; }
 
 // A window, a real device on it with the game's projection, and one bomb at
 // the origin whose Init loads the real sprite.
-class ParticlePixelTest : public ::testing::Test {
+class ParticlePixelTest : public platform::testing::RealDeviceTest {
 protected:
     void SetUp() override
     {
-        window = platform::testing::CreatePlainWindow("ParticlePixelTests", int(kSize), int(kSize));
-        ASSERT_NE(window, nullptr);
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS p = platform::testing::ProgramPresentation(window, kSize, kSize);
-        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenDevice("ParticlePixelTests", kSize, kSize));
         D3DXMATRIX projection;
         D3DXMatrixPerspectiveFovLH(&projection, 1.5707964f, 1.0f, 0.1f, 1000.0f);
         device->SetTransform(D3DTS_PROJECTION, &projection);
@@ -63,16 +55,7 @@ protected:
             bomb.reset();
         }
         SetRandomSource({});
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (direct3d) {
-            direct3d->Release();
-        }
-        if (window) {
-            DestroyWindow(window);
-        }
-        platform::seams::ResetWindowSystem();
+        RealDeviceTest::TearDown();
     }
 
     // A camera at (0, 0, -distance) looking along +z.
@@ -111,19 +94,9 @@ protected:
         EXPECT_EQ(device->BeginScene(), D3D_OK);
         EXPECT_TRUE(bomb->Render());
         device->EndScene();
-        std::vector<std::uint32_t> pixels;
-        UINT w = 0;
-        UINT h = 0;
-        EXPECT_TRUE(platform::d3d9::ReadBackBuffer(device, pixels, &w, &h));
-        EXPECT_EQ(w, kSize);
-        EXPECT_EQ(h, kSize);
-        pixels.resize(std::size_t(kSize) * kSize);
-        return pixels;
+        return BackBufferPixels();
     }
 
-    HWND window = nullptr;
-    IDirect3D9* direct3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
     std::unique_ptr<CBomb> bomb;
 };
 

@@ -2,8 +2,7 @@
 // the atlas rasterised by the FreeType GDI room, the frame read back.
 #include "platform/direct3d9.h"
 #include "platform/gdi.h"
-#include "platform/portable/test_access.h"
-#include "platform/testing/RealDevice.h"
+#include "platform/testing/RealDeviceTest.h"
 #include "platform/win32.h"
 #include "text/CTextureFont.h"
 
@@ -28,18 +27,11 @@ constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 int Channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
 // A small window, a real device on it and the counter's font built for it.
-class TextPixelFixture : public ::testing::Test {
+class TextPixelFixture : public platform::testing::RealDeviceTest {
 protected:
     void SetUp() override
     {
-        window = platform::testing::CreatePlainWindow("TextPixelTests", int(kWidth), int(kHeight));
-        ASSERT_NE(window, nullptr);
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS p = platform::testing::ProgramPresentation(window, kWidth, kHeight);
-        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenDevice("TextPixelTests", kWidth, kHeight));
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         font = std::make_unique<CTextureFont>("Times New Roman", kPointSize, 0u);
         ASSERT_EQ(font->BuildAtlas(device), S_OK);
@@ -54,16 +46,7 @@ protected:
             font->ReleaseAtlas();
             font.reset();
         }
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (direct3d) {
-            direct3d->Release();
-        }
-        if (window) {
-            DestroyWindow(window);
-        }
-        platform::seams::ResetWindowSystem();
+        RealDeviceTest::TearDown();
     }
 
     void Clear(D3DCOLOR colour) { device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0); }
@@ -75,21 +58,8 @@ protected:
         device->EndScene();
     }
 
-    std::vector<std::uint32_t> Pixels()
-    {
-        std::vector<std::uint32_t> pixels;
-        UINT w = 0;
-        UINT h = 0;
-        EXPECT_TRUE(platform::d3d9::ReadBackBuffer(device, pixels, &w, &h));
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
-        pixels.resize(std::size_t(kWidth) * kHeight);
-        return pixels;
-    }
+    std::vector<std::uint32_t> Pixels() { return BackBufferPixels(); }
 
-    HWND window = nullptr;
-    IDirect3D9* direct3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
     std::unique_ptr<CTextureFont> font;
 };
 

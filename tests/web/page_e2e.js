@@ -38,15 +38,11 @@
 //          boxes in the desktop's order, one at a time, then stops with code 0
 // extents  GDI's text extents agree with the glyphs it draws (the check of
 //          tests/gdi/text_ink.h, built as text_extent_page)
-// fill     the device's fill rule and orientation (fill_rule_page.cpp): it
-//          draws into the canvas; the device tests' fill-rule cases
-//          come out right, read back through Direct3D 9 (all the ties; the
-//          cases a step of 1/256 pixel off them only where the rasteriser
-//          has 8 sub-pixel bits), and so do the sprites at the viewport's
-//          edges (tests/device/edge_sprite_cases.h); the frame on screen is the frame read back,
-//          rows top-first, with the top-left at the top-left and textures
-//          upright
-// fill_stretched
+// present  what Present shows (present_page.cpp): the device draws into the
+//          canvas; the frame on screen is the frame read back, rows
+//          top-first, with the top-left at the top-left and textures upright
+//          (the frame read back is also a device test, tests/device)
+// present_stretched
 //          the same with a canvas twice the back buffer's size: the device
 //          draws into its own framebuffer, and Present stretches it onto the
 //          canvas the right way up (only the orientation is checked on
@@ -189,7 +185,7 @@ async function escapeAndExpectZero(page) {
   check(code === 0, `exit code ${code} after Escape`);
 }
 
-// The orientation frame of fill_rule_page.cpp: where each colour must be.
+// The orientation frame (tests/device/orientation_frame.h): where each colour must be.
 const kOrientation = [
   { what: 'red block at the top-left', x: 4, y: 4, rgb: [255, 0, 0] },
   { what: 'black right of it', x: 60, y: 4, rgb: [0, 0, 0] },
@@ -203,33 +199,12 @@ const kOrientation = [
   { what: 'sprite texture, second row, right', x: 57, y: 37, rgb: [0, 255, 255] },
 ];
 
-// Runs fill_rule_page.cpp's checks; `target` is where the device must draw,
+// Runs present_page.cpp's checks; `target` is where the device must draw,
 // `scale` the canvas's size over the back buffer's.
-async function fillRule(page, messages, target, scale = 1) {
+async function present(page, messages, target, scale = 1) {
   await started(page);
   check(messages.includes(`target: ${target}`), `the device does not draw into the ${target}: ` +
         JSON.stringify(messages.filter(text => text.startsWith('target:'))));
-  const lines = messages.filter(text => text.startsWith('fill rule:'));
-  const summary = /^fill rule: (\d+) cases, (\d+) wrong, (\d+) skipped$/.exec(lines[lines.length - 1] || '');
-  check(summary, `no summary of the fill-rule cases:\n  ${messages.join('\n  ')}`);
-  const okLines = lines.filter(text => text.endsWith(': ok'));
-  // The triangles and the four sprites on or clear of ties are never skipped.
-  check(Number(summary[1]) >= 5 && okLines.length === Number(summary[1]) && summary[2] === '0',
-        `fill-rule cases wrong:\n  ${lines.join('\n  ')}`);
-  const skipped = lines.filter(text => / skipped: /.test(text));
-  check(skipped.length === Number(summary[3]), `skipped cases:\n  ${lines.join('\n  ')}`);
-  // Sprites at the viewport's edges (tests/device/edge_sprite_cases.h): none skipped.
-  const edgeLines = messages.filter(text => text.startsWith('edge sprite: '));
-  const edgeSummary = /^edge sprites: (\d+) cases, (\d+) wrong$/.exec(
-    messages.find(text => text.startsWith('edge sprites: ')) || '');
-  check(edgeSummary, `no summary of the edge-sprite cases:\n  ${messages.join('\n  ')}`);
-  check(Number(edgeSummary[1]) > 0 && edgeLines.length === Number(edgeSummary[1]) && edgeSummary[2] === '0' &&
-        edgeLines.every(text => text.endsWith(': ok')),
-        `edge-sprite cases wrong:\n  ${edgeLines.join('\n  ')}`);
-  // Fill modes WebGL2 cannot draw are refused, solid stays.
-  const fillModes = messages.filter(text => text.startsWith('fill mode: '));
-  check(fillModes.length === 3 && fillModes.every(text => text.endsWith(': ok')),
-        `fill modes wrong:\n  ${fillModes.join('\n  ')}`);
   const frameLine = messages.find(text => text.startsWith('orientation frame: '));
   check(frameLine, 'no orientation frame read back');
   const hex = frameLine.slice('orientation frame: '.length);
@@ -257,10 +232,7 @@ async function fillRule(page, messages, target, scale = 1) {
     check(shown.every((value, k) => value === probe.rgb[k]),
           `${probe.what} (${probe.x}, ${probe.y}) is ${shown}, not ${probe.rgb}`);
   }
-  console.log(`target ${target}: ${okLines.length} fill-rule cases ok, ${skipped.length} skipped` +
-              (skipped.length ? ` (${skipped[0].replace(/.* skipped: /, '')})` : '') +
-              `, ${edgeLines.length} edge-sprite cases ok` +
-              `; ${scale === 1 ? 'the frame on screen is the frame read back, ' : ''}` +
+  console.log(`target ${target}: ${scale === 1 ? 'the frame on screen is the frame read back, ' : ''}` +
               `${kOrientation.length} probes of its orientation right, read back and on screen`);
   await escapeAndExpectZero(page);
 }
@@ -571,8 +543,8 @@ const kDevices = {
 const kWindows = { fit: { width: 400, height: 300 } };
 
 const cases = {
-  fill: (page, messages) => fillRule(page, messages, 'window'),
-  fill_stretched: (page, messages) => fillRule(page, messages, 'framebuffer', 2),
+  present: (page, messages) => present(page, messages, 'window'),
+  present_stretched: (page, messages) => present(page, messages, 'framebuffer', 2),
   device: (page, messages) => deviceTests(page, messages, 'window', kDeviceTestsMinimum),
   device_stretched: (page, messages) => deviceTests(page, messages, 'framebuffer', kDeviceTestsMinimum),
 
@@ -1012,13 +984,13 @@ async function main() {
     return 2;
   }
   // The page without the sprite is the same page loading the program built
-  // with no Resource/ in its file system; the extents and fill checks are
+  // with no Resource/ in its file system; the extents and present checks are
   // programs of their own, served in the same way.
   const program = {
-    missing: 'Direct3D9App-bare', extents: 'text_extent_page', fill: 'web_fill_rule', fill_stretched: 'web_fill_rule',
+    missing: 'Direct3D9App-bare', extents: 'text_extent_page', present: 'web_present', present_stretched: 'web_present',
     device: 'web_device_tests', device_stretched: 'web_device_tests',
   };
-  const query = { fill_stretched: '?arg=2', device: '?arg=window', device_stretched: '?arg=framebuffer' }[name] || '';
+  const query = { present_stretched: '?arg=2', device: '?arg=window', device_stretched: '?arg=framebuffer' }[name] || '';
   const aliases = program[name] ? { '/Direct3D9App.js': `/${program[name]}.js` } : {};
   const { server, port } = await serve(path.resolve(buildDir), { aliases });
   // The browser: BROWSER (chromium or firefox; Firefox under an X display).

@@ -16,8 +16,8 @@
 //     set, for presenting;
 //   - no glClipControl, though browsers may offer EXT_clip_control: ANGLE
 //     mirrors the canvas with it, but ties on edges through pixel centres
-//     still go to the bottom edges (the fill-rule page, tests/web, on
-//     SwiftShader). Instead the page shows the canvas mirrored (CSS), and
+//     still go to the bottom edges (the fill-rule device tests in the page,
+//     on SwiftShader). Instead the page shows the canvas mirrored (CSS), and
 //     the device draws into it top row at GL's row 0, where GL's own rule
 //     gives Direct3D's top-left one: the compositor turns the picture the
 //     right way up for nothing, where flipping it with a blit at each
