@@ -87,8 +87,9 @@
     X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                       \
     X(PFNGLFINISHPROC, glFinish)
 
-// Only OpenGL 3.3 core has these; loaded where !flavour::kOpenGLES, null
-// elsewhere. The device calls them only where gl_flavour.h says so.
+// The desktop's own: WebGL2 has no double-precision depth calls, fill
+// modes, sprite origin or buffer mapping. Loaded where !flavour::kOpenGLES,
+// null elsewhere; the device calls them only where gl_flavour.h says so.
 #define D3D9_GL_DESKTOP_FUNCTIONS(X)               \
     X(PFNGLCLEARDEPTHPROC, glClearDepth)           \
     X(PFNGLDEPTHRANGEPROC, glDepthRange)           \
@@ -97,8 +98,8 @@
     X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)   \
     X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)
 
-// Only OpenGL ES 3.0 (WebGL2) has these in a core context of ours; loaded
-// where flavour::kOpenGLES, null elsewhere.
+// The float depth calls, the only ones OpenGL ES has (OpenGL core has them
+// from 4.1 only). Loaded where flavour::kOpenGLES, null elsewhere.
 #define D3D9_GL_ES_FUNCTIONS(X)            \
     X(PFNGLCLEARDEPTHFPROC, glClearDepthf) \
     X(PFNGLDEPTHRANGEFPROC, glDepthRangef)
