@@ -1,5 +1,8 @@
 // The desktop flavour: an OpenGL 3.3 core context in an SDL window, GLSL 3.30,
-// no-overwrite uploads through an unsynchronised mapping. Not here: what flavours share.
+// no-overwrite uploads through an unsynchronised mapping. Its GL has what
+// the device asks for (GL_BGRA, texture swizzles, fill modes, the sprite
+// origin), so most of its seams are the plain GL call. Not here: what
+// flavours share.
 #include "platform/portable/d3d9/gl_flavour.h"
 
 #include "platform/portable/d3d9/device.h"
@@ -111,6 +114,8 @@ void SetSwapInterval(bool waitForRefresh)
 
 void PresentWindow(HWND window) { SDL_GL_SwapWindow(platform::window::NativeWindow(window)); }
 
+const bool kOpaqueFrameOnPresent = false;
+
 bool DisplayMode(HWND window, D3DDISPLAYMODE* mode)
 {
     SDL_Window* native = platform::window::NativeWindow(window);
@@ -129,6 +134,8 @@ bool DisplayMode(HWND window, D3DDISPLAYMODE* mode)
 
 void* ProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+const bool kOpenGLES = false;
+
 // ---------------------------------------------------------------- shader dialect
 
 const char kVertexShaderPreamble[] = "#version 330 core\n";
@@ -138,6 +145,35 @@ const bool kPolygonModes = true;
 const char kDiffuseSwizzle[] = "";
 const bool kSpriteOriginSettable = true;
 const bool kWindowShownMirrored = false;
+
+// ---------------------------------------------------------------- fixed state
+
+void ClearDepth(GLfloat depth) { glClearDepth(depth); }
+void DepthRange(GLfloat nearZ, GLfloat farZ) { glDepthRange(nearZ, farZ); }
+const bool kProgramPointSize = true;
+const GLenum kPointSizeRangeName = GL_POINT_SIZE_RANGE;
+const GLenum kWindowColourAttachment = GL_BACK_LEFT;
+
+// ---------------------------------------------------------------- texels
+
+// With the swizzle, `opaque` is never asked for.
+const bool kTextureSwizzle = true;
+
+void DefineTexels(GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                  const void* texels, bool)
+{
+    glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, format, type, texels);
+}
+
+void UploadTexels(GLint level, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* texels, bool)
+{
+    glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, format, type, texels);
+}
+
+void ReadTexels(GLint x, GLint y, GLsizei width, GLsizei height, std::uint32_t* pixels)
+{
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+}
 
 // ---------------------------------------------------------------- buffer upload
 

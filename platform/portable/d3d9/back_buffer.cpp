@@ -30,13 +30,13 @@ bool Device::WindowFramebufferFits()
     // Exactly 8 bits a colour channel, so blending rounds as in the object.
     for (GLenum channel : {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
                            GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE}) {
-        if (bits(GL_BACK_LEFT, channel) != 8) {
+        if (bits(flavour::kWindowColourAttachment, channel) != 8) {
             return false;
         }
     }
     // Destination alpha is part of an A8R8G8B8 back buffer.
     if (parameters_.BackBufferFormat == D3DFMT_A8R8G8B8 &&
-        bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) != 8) {
+        bits(flavour::kWindowColourAttachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) != 8) {
         return false;
     }
     if (hasDepth_) {
@@ -102,7 +102,9 @@ void Device::UseTarget(bool window)
     if (glClipControl) {
         glClipControl(mirror ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, mirror ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    if (flavour::kSpriteOriginSettable) {
+        glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, mirror ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    }
     dirty_ |= kDirtyViewport | kDirtyShader;
 }
 
@@ -180,7 +182,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        flavour::ClearDepth(std::clamp(z, 0.0f, 1.0f));
         if (!applied_.depthMask) {
             glDepthMask(GL_TRUE);
             applied_.depthMask = true;
@@ -276,6 +278,9 @@ HRESULT Device::PresentBackBuffer()
         glBlitFramebuffer(0, 0, width, height, 0, top, drawableWidth, drawableHeight - top, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
+    if (flavour::kOpaqueFrameOnPresent) {
+        MakeFrameOpaque();
+    }
     flavour::PresentWindow(window_);
     // A window resized since the last frame: the next frame goes where it
     // can be shown whole.
@@ -289,6 +294,25 @@ HRESULT Device::PresentBackBuffer()
     return D3D_OK;
 }
 
+void Device::MakeFrameOpaque()
+{
+    // Alpha one over the whole window, in the device's own state put back
+    // after. Presenting discards the back buffer, so nothing reads this
+    // alpha afterwards; every colour Clear sets its own clear colour.
+    if (applied_.scissor) {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const DWORD mask = applied_.colourMask;
+    glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
+                (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    if (applied_.scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+}
+
 bool Device::ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UINT* height)
 {
     if (!MakeCurrent()) {
@@ -298,8 +322,7 @@ bool Device::ReadBackBuffer(std::vector<std::uint32_t>& pixels, UINT* width, UIN
     const UINT h = parameters_.BackBufferHeight;
     pixels.assign(std::size_t(w) * h, 0);
     // The bound framebuffer: the window's back buffer before its swap, or the object.
-    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 pixels.data());
+    flavour::ReadTexels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), pixels.data());
     CheckErrors("ReadBackBuffer");
     if (!TopRowFirst()) {
         for (UINT top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {

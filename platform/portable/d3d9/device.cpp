@@ -68,7 +68,7 @@ HRESULT Device::Initialise()
     GLint textureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
     GLfloat pointRange[2] = {1.0f, 1.0f};
-    glGetFloatv(GL_POINT_SIZE_RANGE, pointRange);
+    glGetFloatv(flavour::kPointSizeRangeName, pointRange);
     maxTextureSize_ = static_cast<DWORD>(std::max(textureSize, 64));
     maxPointSize_ = std::max(pointRange[1], 1.0f);
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport_);
@@ -121,13 +121,15 @@ bool Device::MakeContextObjects()
     // Fixed GL settings: byte-packed uploads, sizes from the shader.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+    if (flavour::kProgramPointSize) {
+        glEnable(GL_PROGRAM_POINT_SIZE);
+    }
     glDisable(GL_DITHER);
     UseTarget(intoWindow);
 
     // The back buffer starts black, the depth buffer far.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepth(1.0);
+    flavour::ClearDepth(1.0f);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0u) | (hasStencil_ ? GL_STENCIL_BUFFER_BIT : 0u));
     return true;

@@ -116,6 +116,8 @@ private:
         DWORD lockFlags = 0;
     };
     void Upload(UINT level);
+    // An X format's alpha, where no texture swizzle makes it read as one.
+    bool WritesOpaqueAlpha() const;
 
     const struct TextureFormat* format_;
     std::vector<Level> levels_;
@@ -249,6 +251,8 @@ private:
     HRESULT Initialise();
     // Present's work; Present adds the test's hook (test_access.h).
     HRESULT PresentBackBuffer();
+    // Writes alpha one over the window's frame (flavour::kOpaqueFrameOnPresent).
+    void MakeFrameOpaque();
     // The device's own GL objects and fixed settings, on a new context or
     // one given back.
     bool MakeContextObjects();

@@ -189,7 +189,7 @@ bool Device::PrepareDraw(bool points)
         ApplyFixedState();
     }
     if (dirty_ & kDirtyViewport) {
-        glDepthRange(current_.viewport.MinZ, current_.viewport.MaxZ);
+        flavour::DepthRange(current_.viewport.MinZ, current_.viewport.MaxZ);
     }
     if ((dirty_ & (kDirtyViewport | kDirtyRegion)) || points != applied_.regionForPoints) {
         ApplyDrawRegion(points);

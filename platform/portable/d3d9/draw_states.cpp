@@ -137,7 +137,7 @@ void Device::ApplyFixedState()
     } else if (rs[D3DRS_FILLMODE] == D3DFILL_POINT) {
         polygonMode = GL_POINT;
     }
-    if (polygonMode != a.polygonMode) {
+    if (flavour::kPolygonModes && polygonMode != a.polygonMode) {
         glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
         a.polygonMode = polygonMode;
     }

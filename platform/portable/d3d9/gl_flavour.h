@@ -3,36 +3,42 @@
 //   platform/desktop/d3d9/gl_flavour_desktop.cpp   OpenGL 3.3 core through an
 //                                                  SDL window (GLSL 3.30)
 //   platform/web/d3d9/gl_flavour_webgl2.cpp        WebGL2 on a page's canvas
-//                     (GLSL ES 3.00); it also translates the desktop calls
-//                     WebGL2 lacks
+//                                                  (OpenGL ES 3.0, GLSL ES 3.00)
 // Each platform's CMake builds its own into the room, so these are plain
-// functions: nothing is chosen at run time.
+// functions and constants: nothing is chosen at run time.
 //
-// A flavour provides:
+// The device is written against the GL both flavours have (gl_functions.h's
+// first list). Every difference is named here, and the device calls it where
+// the difference matters; a flavour's ProcAddress hands out the platform's
+// own entry points and nothing else. The differences:
 //   - context and presentation: find the window and its size, create a
 //     context for it (current on return), make it current again, delete it,
 //     the size of the window's framebuffer, the swap interval, showing the
 //     finished frame (a swap, or nothing where the page shows it itself),
-//     and the display mode of the screen;
-//   - entry-point loading: the address of a GL function by name (the list
-//     is in gl_functions.h);
+//     whether the frame must be made opaque first, and the display mode;
+//   - entry points: the address of a GL function by name, and which
+//     dialect's own entry points gl_functions.h loads (kOpenGLES);
 //   - the shader dialect: the first lines of every generated vertex and
 //     fragment shader (version line, default precisions), and how a vertex
 //     colour is read (a GL that cannot reorder components swizzles in the
 //     shader); the rest of the generated text is valid GLSL 3.30 core and
 //     GLSL ES 3.00 alike;
+//   - fixed state: depth clear and range, fill modes, the sprite origin,
+//     the program point size switch, names the queries take;
+//   - texels: uploads and read-back in Direct3D's byte orders (GL_BGRA,
+//     GL_BGR), and whether a texture swizzle keeps an X format's alpha one;
 //   - the buffer upload: sending a written range of a vertex buffer's
 //     CPU-side copy to its GL buffer.
-// Everything else the device does is OpenGL 3.3 core, with glClipControl
-// where the GL has it (GL_ARB_clip_control; without it the device draws into
-// the window only where the window is shown mirrored). Of that, WebGL2 lacks glPolygonMode, GL_CLAMP_TO_BORDER,
-// GL_POINT_SPRITE_COORD_ORIGIN (its sprite origin is fixed at the top),
-// GL_PROGRAM_POINT_SIZE, GL_BGRA (vertex colours, texture uploads, read-back)
-// and texture swizzles: a WebGL2 flavour has to add seams for those it needs.
+// glClipControl is used where the desktop's GL has it (gl_functions.h);
+// without it the device draws into the window only where the window is
+// shown mirrored. No flavour needs a border colour: the device refuses
+// D3DTADDRESS_BORDER.
 #pragma once
 
 #include "d3d9_api.h"
 #include "gl_functions.h"
+
+#include <cstdint>
 
 namespace platform::d3d9::flavour {
 
@@ -81,10 +87,20 @@ void PresentWhileLost(HWND window, bool forGood);
 // *mode; false, with *mode untouched, if they cannot be learnt.
 bool DisplayMode(HWND window, D3DDISPLAYMODE* mode);
 
+// Whether the window composites the frame by its alpha (a page's canvas),
+// where a desktop window ignores it: the device then writes alpha one over
+// the finished frame before PresentWindow.
+extern const bool kOpaqueFrameOnPresent;
+
 // ---------------------------------------------------------------- entry points
 
-// The address of a GL function of the current context; null if absent.
+// The address of a GL function of the current context, as the platform
+// gives it; null if absent.
 void* ProcAddress(const char* name);
+
+// Whether the GL is OpenGL ES 3.0 (WebGL2) rather than OpenGL 3.3 core: it
+// picks which dialect's own entry points gl_functions.h loads.
+extern const bool kOpenGLES;
 
 // ---------------------------------------------------------------- shader dialect
 
@@ -99,8 +115,8 @@ extern const GLint kDiffuseComponents;
 extern const char kDiffuseSwizzle[];
 
 // Whether lines and points can fill polygons (glPolygonMode). Where they
-// cannot (OpenGL ES has solid fill only), the device refuses the wireframe
-// and point fill modes rather than drawing them solid.
+// cannot (OpenGL ES has solid fill only, and no glPolygonMode), the device
+// refuses the wireframe and point fill modes rather than drawing them solid.
 extern const bool kPolygonModes;
 
 // Whether the window shows its framebuffer upside down, row 0 at the top (a
@@ -108,10 +124,50 @@ extern const bool kPolygonModes;
 // into its object, top row at GL's row 0, which needs no clip control.
 extern const bool kWindowShownMirrored;
 
-// Whether GL_POINT_SPRITE_COORD_ORIGIN can be set. Where it cannot (OpenGL
-// ES keeps the origin at the upper left), the device flips the sprite's t
-// in the fragment stage when it draws into its object.
+// Whether GL_POINT_SPRITE_COORD_ORIGIN can be set (glPointParameteri).
+// Where it cannot (OpenGL ES keeps the origin at the upper left), the device
+// flips the sprite's t in the fragment stage when it draws into its object.
 extern const bool kSpriteOriginSettable;
+
+// ---------------------------------------------------------------- fixed state
+
+// glClearDepth and glDepthRange: OpenGL ES has only the float forms.
+void ClearDepth(GLfloat depth);
+void DepthRange(GLfloat nearZ, GLfloat farZ);
+
+// Whether GL_PROGRAM_POINT_SIZE must be enabled for the vertex stage to size
+// points. OpenGL ES always takes the size from the shader and has no switch.
+extern const bool kProgramPointSize;
+
+// The name glGetFloatv takes for the range of point sizes: OpenGL ES has
+// only the aliased one.
+extern const GLenum kPointSizeRangeName;
+
+// The name of the window framebuffer's colour buffer for
+// glGetFramebufferAttachmentParameteriv (OpenGL ES: GL_BACK).
+extern const GLenum kWindowColourAttachment;
+
+// ---------------------------------------------------------------- texels
+
+// Whether GL_TEXTURE_SWIZZLE_A can make a texture's alpha read as one.
+// Without it (WebGL2) an X format's alpha is written opaque on upload.
+extern const bool kTextureSwizzle;
+
+// Uploads the whole of `level` of the GL_TEXTURE_2D bound to the upload
+// unit, as glTexImage2D (DefineTexels) or glTexSubImage2D (UploadTexels) do,
+// from texels in `format` and `type` as formats.cpp gives them. OpenGL
+// takes GL_BGRA and GL_BGR as they are; OpenGL ES has neither, and the page
+// converts them on the CPU. `opaque`: write alpha one (asked only where
+// there is no kTextureSwizzle).
+void DefineTexels(GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                  const void* texels, bool opaque);
+void UploadTexels(GLint level, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* texels,
+                  bool opaque);
+
+// Reads a rectangle of the bound read framebuffer as D3DCOLORs (bytes B, G,
+// R, A in memory), rows bottom up as GL gives them. OpenGL reads GL_BGRA
+// itself; OpenGL ES reads RGBA and the page swaps the bytes.
+void ReadTexels(GLint x, GLint y, GLsizei width, GLsizei height, std::uint32_t* pixels);
 
 // ---------------------------------------------------------------- buffer upload
 

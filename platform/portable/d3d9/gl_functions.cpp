@@ -9,6 +9,8 @@ namespace platform::d3d9::gl {
 
 #define D3D9_GL_DEFINE(type, name) type name = nullptr;
 D3D9_GL_FUNCTIONS(D3D9_GL_DEFINE)
+D3D9_GL_DESKTOP_FUNCTIONS(D3D9_GL_DEFINE)
+D3D9_GL_ES_FUNCTIONS(D3D9_GL_DEFINE)
 #undef D3D9_GL_DEFINE
 PFNGLCLIPCONTROLPROC glClipControl = nullptr;
 
@@ -48,8 +50,13 @@ bool LoadFunctions()
         complete = false;                                               \
     }
     D3D9_GL_FUNCTIONS(D3D9_GL_LOAD)
+    if (flavour::kOpenGLES) {
+        D3D9_GL_ES_FUNCTIONS(D3D9_GL_LOAD)
+    } else {
+        D3D9_GL_DESKTOP_FUNCTIONS(D3D9_GL_LOAD)
+    }
 #undef D3D9_GL_LOAD
-    glClipControl = complete && HasClipControl()
+    glClipControl = complete && !flavour::kOpenGLES && HasClipControl()
                         ? reinterpret_cast<PFNGLCLIPCONTROLPROC>(flavour::ProcAddress("glClipControl"))
                         : nullptr;
     return complete;

@@ -1,9 +1,11 @@
-// The OpenGL 3.3 core entry points the device uses, loaded through the
-// flavour (gl_flavour.h) once a context exists. Calls read like plain GL: glClear(...), glDrawArrays(...).
+// The GL entry points the device uses, loaded through the flavour
+// (gl_flavour.h) once a context exists. Calls read like plain GL:
+// glClear(...), glDrawArrays(...).
 #pragma once
 
 #include <GL/glcorearb.h>
 
+// Both flavours' GL has these (OpenGL 3.3 core and OpenGL ES 3.0 alike).
 #define D3D9_GL_FUNCTIONS(X)                                                               \
     X(PFNGLGETERRORPROC, glGetError)                                                       \
     X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                                 \
@@ -12,11 +14,9 @@
     X(PFNGLENABLEPROC, glEnable)                                                           \
     X(PFNGLDISABLEPROC, glDisable)                                                         \
     X(PFNGLVIEWPORTPROC, glViewport)                                                       \
-    X(PFNGLDEPTHRANGEPROC, glDepthRange)                                                   \
     X(PFNGLSCISSORPROC, glScissor)                                                         \
     X(PFNGLCLEARPROC, glClear)                                                             \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                                   \
-    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                   \
     X(PFNGLCLEARSTENCILPROC, glClearStencil)                                               \
     X(PFNGLCOLORMASKPROC, glColorMask)                                                     \
     X(PFNGLDEPTHMASKPROC, glDepthMask)                                                     \
@@ -26,9 +26,7 @@
     X(PFNGLBLENDEQUATIONPROC, glBlendEquation)                                             \
     X(PFNGLCULLFACEPROC, glCullFace)                                                       \
     X(PFNGLFRONTFACEPROC, glFrontFace)                                                     \
-    X(PFNGLPOLYGONMODEPROC, glPolygonMode)                                                 \
     X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                 \
-    X(PFNGLPOINTPARAMETERIPROC, glPointParameteri)                                         \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                                   \
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv) \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                   \
@@ -47,8 +45,6 @@
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                   \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                   \
     X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                             \
-    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                           \
-    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                                 \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                         \
     X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                   \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                         \
@@ -91,16 +87,38 @@
     X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                       \
     X(PFNGLFINISHPROC, glFinish)
 
+// The desktop's own: WebGL2 has no double-precision depth calls, fill
+// modes, sprite origin or buffer mapping. Loaded where !flavour::kOpenGLES,
+// null elsewhere; the device calls them only where gl_flavour.h says so.
+#define D3D9_GL_DESKTOP_FUNCTIONS(X)               \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth)           \
+    X(PFNGLDEPTHRANGEPROC, glDepthRange)           \
+    X(PFNGLPOLYGONMODEPROC, glPolygonMode)         \
+    X(PFNGLPOINTPARAMETERIPROC, glPointParameteri) \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)   \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)
+
+// The float depth calls, the only ones OpenGL ES has (OpenGL core has them
+// from 4.1 only). Loaded where flavour::kOpenGLES, null elsewhere.
+#define D3D9_GL_ES_FUNCTIONS(X)            \
+    X(PFNGLCLEARDEPTHFPROC, glClearDepthf) \
+    X(PFNGLDEPTHRANGEFPROC, glDepthRangef)
+
 namespace platform::d3d9::gl {
 
 #define D3D9_GL_DECLARE(type, name) extern type name;
 D3D9_GL_FUNCTIONS(D3D9_GL_DECLARE)
+D3D9_GL_DESKTOP_FUNCTIONS(D3D9_GL_DECLARE)
+D3D9_GL_ES_FUNCTIONS(D3D9_GL_DECLARE)
 #undef D3D9_GL_DECLARE
 
-// Optional: null unless the context has GL 4.5 or ARB_clip_control.
+// Optional: null unless the context is OpenGL 4.5 or has ARB_clip_control.
+// Never loaded in OpenGL ES: the page shows its window mirrored instead
+// (flavour::kWindowShownMirrored), so it needs no clip origin.
 extern PFNGLCLIPCONTROLPROC glClipControl;
 
-// Loads every entry point for the current context; false if one is missing.
+// Loads the entry points of both lists and of the flavour's own for the
+// current context; false if one is missing.
 bool LoadFunctions();
 
 // In builds with assertions: reports every pending GL error on stderr with

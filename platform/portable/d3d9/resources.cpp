@@ -37,14 +37,14 @@ bool Texture::MakeObject()
     device_.TextureUploadBinding(name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    if (format_->opaqueAlpha) {
+    if (format_->opaqueAlpha && flavour::kTextureSwizzle) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     for (UINT level = 0; level < levels; ++level) {
         const Level& l = levels_[level];
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(format_->internalFormat),
-                     static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0, format_->uploadFormat,
-                     format_->uploadType, l.bytes.data());
+        flavour::DefineTexels(static_cast<GLint>(level), static_cast<GLint>(format_->internalFormat),
+                              static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), format_->uploadFormat,
+                              format_->uploadType, l.bytes.data(), WritesOpaqueAlpha());
     }
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &name_);
@@ -52,6 +52,8 @@ bool Texture::MakeObject()
     }
     return name_ != 0;
 }
+
+bool Texture::WritesOpaqueAlpha() const { return format_->opaqueAlpha && !flavour::kTextureSwizzle; }
 
 Texture::~Texture()
 {
@@ -107,8 +109,8 @@ void Texture::Upload(UINT level)
     }
     const Level& l = levels_[level];
     device_.TextureUploadBinding(name_);
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
-                    static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.bytes.data());
+    flavour::UploadTexels(static_cast<GLint>(level), static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height),
+                          format_->uploadFormat, format_->uploadType, l.bytes.data(), WritesOpaqueAlpha());
     CheckErrors("UnlockRect");
 }
 

@@ -2,18 +2,18 @@
 // GLSL ES 3.00), uploads without mapping, and the page shows each frame when
 // the program next gives the browser its turn.
 //
-// WebGL2 lacks a few desktop calls the device makes; ProcAddress hands out
-// translations for them, so the common code stays plain OpenGL:
+// ProcAddress hands out WebGL2's own entry points only; where WebGL2 lacks
+// what the device would ask of desktop OpenGL, gl_flavour.h names the
+// difference and the device calls it:
 //   - BGRA texel uploads (A8R8G8B8, X8R8G8B8, A4R4G4B4, A1R5G5B5, X1R5G5B5)
-//     are converted to RGBA bytes, and an X format's alpha is written
-//     opaque (no texture swizzle here); BGRA read-backs are converted back;
-//     BGR uploads (R8G8B8) go up as RGB bytes;
-//   - double-precision depth calls go to their float forms, the default
-//     framebuffer's attachments take WebGL's names, the point-size range
-//     its aliased name;
-//   - buffer mapping is refused (uploads copy instead);
-//   - colour mask, clear colour and scissor switch are followed as they are
-//     set, for presenting;
+//     are converted to RGBA bytes here, and an X format's alpha is written
+//     opaque (no texture swizzle: kTextureSwizzle); BGRA read-backs are
+//     converted back; BGR uploads (R8G8B8) go up as RGB bytes;
+//   - depth clear and range take the float calls, the window's colour
+//     buffer WebGL's name, the point-size range its aliased name;
+//   - no buffer mapping (uploads copy; gl_functions.h does not load it);
+//   - the canvas is composited by its alpha: the device makes the frame
+//     opaque before PresentWindow (kOpaqueFrameOnPresent);
 //   - no glClipControl, though browsers may offer EXT_clip_control: ANGLE
 //     mirrors the canvas with it, but ties on edges through pixel centres
 //     still go to the bottom edges (the fill-rule device tests in the page,
@@ -25,8 +25,8 @@
 //   - polygon mode: only solid fill exists, and the device refuses the
 //     other fill modes (kPolygonModes);
 //   - point-sprite origin (always upper left: the device flips sprites in
-//     the shader when it draws into its object) and program point size
-//     (always on) are accepted and have no effect.
+//     the shader when it draws into its object, kSpriteOriginSettable) and
+//     program point size (always on, kProgramPointSize) are not set.
 //
 // The browser may take the context away at any time and give it back later
 // (see ContextLost). The page is told both, so that it can say the picture
@@ -40,8 +40,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -103,60 +101,6 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE HandleOf(void* context) { return static_cast<Con
 // OpenGL ES's name for the point-size range (not in the core headers).
 constexpr GLenum kAliasedPointSizeRange = 0x846D;
 
-// The WebGL2 entry points behind the translations.
-struct Native {
-    PFNGLCLEARDEPTHFPROC clearDepthf;
-    PFNGLDEPTHRANGEFPROC depthRangef;
-    PFNGLENABLEPROC enable;
-    PFNGLDISABLEPROC disable;
-    PFNGLGETFLOATVPROC getFloatv;
-    PFNGLGETINTEGERVPROC getIntegerv;
-    PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC getFramebufferAttachmentParameteriv;
-    PFNGLTEXPARAMETERIPROC texParameteri;
-    PFNGLTEXIMAGE2DPROC texImage2D;
-    PFNGLTEXSUBIMAGE2DPROC texSubImage2D;
-    PFNGLDELETETEXTURESPROC deleteTextures;
-    PFNGLREADPIXELSPROC readPixels;
-    PFNGLSAMPLERPARAMETERIPROC samplerParameteri;
-    PFNGLSAMPLERPARAMETERFVPROC samplerParameterfv;
-    PFNGLCOLORMASKPROC colorMask;
-    PFNGLCLEARCOLORPROC clearColor;
-    PFNGLCLEARPROC clear;
-};
-Native native;
-
-template <class Function>
-bool Load(Function& function, const char* name)
-{
-    function = reinterpret_cast<Function>(emscripten_webgl_get_proc_address(name));
-    return function != nullptr;
-}
-
-bool LoadNative()
-{
-    return Load(native.clearDepthf, "glClearDepthf") && Load(native.depthRangef, "glDepthRangef") &&
-           Load(native.enable, "glEnable") && Load(native.disable, "glDisable") &&
-           Load(native.getFloatv, "glGetFloatv") && Load(native.getIntegerv, "glGetIntegerv") &&
-           Load(native.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv") &&
-           Load(native.texParameteri, "glTexParameteri") && Load(native.texImage2D, "glTexImage2D") &&
-           Load(native.texSubImage2D, "glTexSubImage2D") && Load(native.deleteTextures, "glDeleteTextures") &&
-           Load(native.readPixels, "glReadPixels") && Load(native.samplerParameteri, "glSamplerParameteri") &&
-           Load(native.samplerParameterfv, "glSamplerParameterfv") && Load(native.colorMask, "glColorMask") &&
-           Load(native.clearColor, "glClearColor") && Load(native.clear, "glClear");
-}
-
-// The state PresentWindow changes and puts back, followed as it is set, so
-// presenting asks the browser nothing (a query can wait for its GPU process).
-struct Tracked {
-    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    bool scissor = false;
-};
-Tracked tracked;
-
-// Textures whose alpha reads as one (X formats), by name.
-std::set<GLuint> opaqueTextures;
-
 // Taking the event's default would keep the context lost for good: the
 // browser gives a context back only to a page that waits for it.
 EM_BOOL OnContextLost(int, const void*, void* user)
@@ -167,23 +111,13 @@ EM_BOOL OnContextLost(int, const void*, void* user)
 }
 
 // A context given back has a new context's state and none of its objects;
-// the device makes its own again (ContextRestorations), this file forgets
-// what it followed.
+// the device makes its own again (ContextRestorations).
 EM_BOOL OnContextRestored(int, const void*, void* user)
 {
     Context& context = *static_cast<Context*>(user);
     context.lost = false;
     ++context.restorations;
-    tracked = Tracked{};
-    opaqueTextures.clear();
     return EM_TRUE;
-}
-
-GLuint BoundTexture()
-{
-    GLint name = 0;
-    native.getIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    return static_cast<GLuint>(name);
 }
 
 // Bytes per texel of a BGRA upload type; 0 for a type this flavour does not convert.
@@ -241,169 +175,6 @@ std::vector<uint8_t> ToRgb(GLsizei width, GLsizei height, const void* pixels)
     return rgb;
 }
 
-// ---------------------------------------------------------------- translations
-
-void ClearDepth(GLdouble depth) { native.clearDepthf(static_cast<GLfloat>(depth)); }
-
-void DepthRange(GLdouble nearZ, GLdouble farZ)
-{
-    native.depthRangef(static_cast<GLfloat>(nearZ), static_cast<GLfloat>(farZ));
-}
-
-void PolygonMode(GLenum, GLenum) {}
-
-void PointParameteri(GLenum, GLint) {}
-
-void Enable(GLenum capability)
-{
-    if (capability == GL_SCISSOR_TEST) tracked.scissor = true;
-    if (capability != GL_PROGRAM_POINT_SIZE) native.enable(capability);
-}
-
-void Disable(GLenum capability)
-{
-    if (capability == GL_SCISSOR_TEST) tracked.scissor = false;
-    if (capability != GL_PROGRAM_POINT_SIZE) native.disable(capability);
-}
-
-void ColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
-{
-    tracked.mask[0] = red;
-    tracked.mask[1] = green;
-    tracked.mask[2] = blue;
-    tracked.mask[3] = alpha;
-    native.colorMask(red, green, blue, alpha);
-}
-
-void ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
-{
-    tracked.clear[0] = red;
-    tracked.clear[1] = green;
-    tracked.clear[2] = blue;
-    tracked.clear[3] = alpha;
-    native.clearColor(red, green, blue, alpha);
-}
-
-void GetFloatv(GLenum name, GLfloat* values)
-{
-    native.getFloatv(name == GL_POINT_SIZE_RANGE ? kAliasedPointSizeRange : name, values);
-}
-
-void GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum name, GLint* value)
-{
-    GLint bound = 0;
-    native.getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    if (bound == 0 && (attachment == GL_BACK_LEFT || attachment == GL_COLOR_ATTACHMENT0)) attachment = GL_BACK;
-    native.getFramebufferAttachmentParameteriv(target, attachment, name, value);
-}
-
-void TexParameteri(GLenum target, GLenum name, GLint value)
-{
-    if (name == GL_TEXTURE_SWIZZLE_A) {
-        if (value == GL_ONE) opaqueTextures.insert(BoundTexture());
-        return;
-    }
-    native.texParameteri(target, name, value);
-}
-
-void DeleteTextures(GLsizei count, const GLuint* names)
-{
-    for (GLsizei i = 0; i < count; ++i) opaqueTextures.erase(names[i]);
-    native.deleteTextures(count, names);
-}
-
-void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
-                GLenum format, GLenum type, const void* pixels)
-{
-    if (format == GL_BGR && type == GL_UNSIGNED_BYTE) {
-        std::vector<uint8_t> rgb;
-        if (pixels) rgb = ToRgb(width, height, pixels);
-        native.texImage2D(target, level, internalFormat, width, height, border, GL_RGB, type,
-                          pixels ? rgb.data() : nullptr);
-        return;
-    }
-    if (format != GL_BGRA || BytesPerTexel(type) == 0) {
-        native.texImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
-        return;
-    }
-    const bool opaque = opaqueTextures.count(BoundTexture()) != 0;
-    std::vector<uint8_t> rgba;
-    if (pixels) rgba = ToRgba(type, width, height, pixels, opaque);
-    native.texImage2D(target, level, internalFormat, width, height, border, GL_RGBA, GL_UNSIGNED_BYTE,
-                      pixels ? rgba.data() : nullptr);
-}
-
-void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                   GLenum type, const void* pixels)
-{
-    if (format == GL_BGR && type == GL_UNSIGNED_BYTE && pixels != nullptr) {
-        const std::vector<uint8_t> rgb = ToRgb(width, height, pixels);
-        native.texSubImage2D(target, level, x, y, width, height, GL_RGB, type, rgb.data());
-        return;
-    }
-    if (format != GL_BGRA || BytesPerTexel(type) == 0 || pixels == nullptr) {
-        native.texSubImage2D(target, level, x, y, width, height, format, type, pixels);
-        return;
-    }
-    const std::vector<uint8_t> rgba = ToRgba(type, width, height, pixels, opaqueTextures.count(BoundTexture()) != 0);
-    native.texSubImage2D(target, level, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-}
-
-void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
-{
-    if (format != GL_BGRA || type != GL_UNSIGNED_INT_8_8_8_8_REV) {
-        native.readPixels(x, y, width, height, format, type, pixels);
-        return;
-    }
-    native.readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    auto* bytes = static_cast<uint8_t*>(pixels);
-    for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i) {
-        std::swap(bytes[i * 4], bytes[i * 4 + 2]);
-    }
-}
-
-// No border colour in WebGL2: a border address mode clamps to the edge.
-void SamplerParameteri(GLuint sampler, GLenum name, GLint value)
-{
-    native.samplerParameteri(sampler, name, value == GL_CLAMP_TO_BORDER ? GL_CLAMP_TO_EDGE : value);
-}
-
-void SamplerParameterfv(GLuint sampler, GLenum name, const GLfloat* values)
-{
-    if (name != GL_TEXTURE_BORDER_COLOR) native.samplerParameterfv(sampler, name, values);
-}
-
-// WebGL2 cannot map buffers; nothing here asks it to (UploadVertices copies).
-void* MapBufferRange(GLenum, GLintptr, GLsizeiptr, GLbitfield) { return nullptr; }
-GLboolean UnmapBuffer(GLenum) { return GL_FALSE; }
-
-struct Translation {
-    const char* name;
-    void* function;
-};
-
-const Translation kTranslations[] = {
-    {"glClearDepth", reinterpret_cast<void*>(&ClearDepth)},
-    {"glDepthRange", reinterpret_cast<void*>(&DepthRange)},
-    {"glPolygonMode", reinterpret_cast<void*>(&PolygonMode)},
-    {"glPointParameteri", reinterpret_cast<void*>(&PointParameteri)},
-    {"glEnable", reinterpret_cast<void*>(&Enable)},
-    {"glDisable", reinterpret_cast<void*>(&Disable)},
-    {"glColorMask", reinterpret_cast<void*>(&ColorMask)},
-    {"glClearColor", reinterpret_cast<void*>(&ClearColor)},
-    {"glGetFloatv", reinterpret_cast<void*>(&GetFloatv)},
-    {"glGetFramebufferAttachmentParameteriv", reinterpret_cast<void*>(&GetFramebufferAttachmentParameteriv)},
-    {"glTexParameteri", reinterpret_cast<void*>(&TexParameteri)},
-    {"glDeleteTextures", reinterpret_cast<void*>(&DeleteTextures)},
-    {"glTexImage2D", reinterpret_cast<void*>(&TexImage2D)},
-    {"glTexSubImage2D", reinterpret_cast<void*>(&TexSubImage2D)},
-    {"glReadPixels", reinterpret_cast<void*>(&ReadPixels)},
-    {"glSamplerParameteri", reinterpret_cast<void*>(&SamplerParameteri)},
-    {"glSamplerParameterfv", reinterpret_cast<void*>(&SamplerParameterfv)},
-    {"glMapBufferRange", reinterpret_cast<void*>(&MapBufferRange)},
-    {"glUnmapBuffer", reinterpret_cast<void*>(&UnmapBuffer)},
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- context and presentation
@@ -438,7 +209,7 @@ void* CreateContext(HWND window)
         std::fprintf(stderr, "Direct3D 9 over WebGL2: no WebGL2 context (%d)\n", static_cast<int>(handle));
         return nullptr;
     }
-    if (emscripten_webgl_make_context_current(handle) != EMSCRIPTEN_RESULT_SUCCESS || !LoadNative()) {
+    if (emscripten_webgl_make_context_current(handle) != EMSCRIPTEN_RESULT_SUCCESS) {
         emscripten_webgl_destroy_context(handle);
         return nullptr;
     }
@@ -461,8 +232,6 @@ bool MakeCurrent(HWND, void* context)
 
 void DeleteContext(void* context)
 {
-    opaqueTextures.clear();
-    tracked = Tracked{};
     emscripten_webgl_destroy_context(HandleOf(context));
     delete static_cast<Context*>(context);
 }
@@ -495,20 +264,13 @@ void SetSwapInterval(bool) {}
 
 void PresentWindow(HWND)
 {
-    // The page composites the canvas by its alpha, where a window on the
-    // desktop ignores it: make the finished frame opaque. The back buffer
-    // is discarded by presenting, so nothing reads this alpha afterwards.
-    if (tracked.scissor) native.disable(GL_SCISSOR_TEST);
-    native.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    native.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    native.clear(GL_COLOR_BUFFER_BIT);
-    native.colorMask(tracked.mask[0], tracked.mask[1], tracked.mask[2], tracked.mask[3]);
-    native.clearColor(tracked.clear[0], tracked.clear[1], tracked.clear[2], tracked.clear[3]);
-    if (tracked.scissor) native.enable(GL_SCISSOR_TEST);
-
     web_frame_shown();
     platform::web::FramePresented();
 }
+
+// The page composites the canvas by its alpha, where a desktop window
+// ignores it.
+const bool kOpaqueFrameOnPresent = true;
 
 bool DisplayMode(HWND, D3DDISPLAYMODE* mode)
 {
@@ -524,14 +286,9 @@ bool DisplayMode(HWND, D3DDISPLAYMODE* mode)
 
 // ---------------------------------------------------------------- entry points
 
-void* ProcAddress(const char* name)
-{
-    if (std::strcmp(name, "glClipControl") == 0) return nullptr;  // see the top of this file
-    for (const Translation& translation : kTranslations) {
-        if (std::strcmp(translation.name, name) == 0) return translation.function;
-    }
-    return emscripten_webgl_get_proc_address(name);
-}
+void* ProcAddress(const char* name) { return emscripten_webgl_get_proc_address(name); }
+
+const bool kOpenGLES = true;
 
 // ---------------------------------------------------------------- shader dialect
 
@@ -550,6 +307,63 @@ const bool kPolygonModes = false;
 const char kDiffuseSwizzle[] = ".bgra";
 const bool kSpriteOriginSettable = false;
 const bool kWindowShownMirrored = true;
+
+// ---------------------------------------------------------------- fixed state
+
+void ClearDepth(GLfloat depth) { glClearDepthf(depth); }
+void DepthRange(GLfloat nearZ, GLfloat farZ) { glDepthRangef(nearZ, farZ); }
+const bool kProgramPointSize = false;
+const GLenum kPointSizeRangeName = kAliasedPointSizeRange;
+const GLenum kWindowColourAttachment = GL_BACK;
+
+// ---------------------------------------------------------------- texels
+
+const bool kTextureSwizzle = false;
+
+void DefineTexels(GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                  const void* texels, bool opaque)
+{
+    if (format == GL_BGR && type == GL_UNSIGNED_BYTE) {
+        std::vector<uint8_t> rgb;
+        if (texels) rgb = ToRgb(width, height, texels);
+        glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, GL_RGB, type,
+                     texels ? rgb.data() : nullptr);
+        return;
+    }
+    if (format != GL_BGRA || BytesPerTexel(type) == 0) {
+        glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, format, type, texels);
+        return;
+    }
+    std::vector<uint8_t> rgba;
+    if (texels) rgba = ToRgba(type, width, height, texels, opaque);
+    glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels ? rgba.data() : nullptr);
+}
+
+void UploadTexels(GLint level, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* texels,
+                  bool opaque)
+{
+    if (format == GL_BGR && type == GL_UNSIGNED_BYTE && texels != nullptr) {
+        const std::vector<uint8_t> rgb = ToRgb(width, height, texels);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, GL_RGB, type, rgb.data());
+        return;
+    }
+    if (format != GL_BGRA || BytesPerTexel(type) == 0 || texels == nullptr) {
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, format, type, texels);
+        return;
+    }
+    const std::vector<uint8_t> rgba = ToRgba(type, width, height, texels, opaque);
+    glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+void ReadTexels(GLint x, GLint y, GLsizei width, GLsizei height, std::uint32_t* pixels)
+{
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels);
+    for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i) {
+        std::swap(bytes[i * 4], bytes[i * 4 + 2]);
+    }
+}
 
 // ---------------------------------------------------------------- buffer upload
 
