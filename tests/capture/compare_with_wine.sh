@@ -202,8 +202,8 @@ for case_line in "${cases[@]}"; do
     python3 - "$source_dir/tools/capture" "$native_bmp" <<'PY' || fail "the captured frame does not show the scene"
 import sys
 sys.path.insert(0, sys.argv[1])
-from compare_images import read_bmp
-width, height, (red, green, blue, alpha) = read_bmp(sys.argv[2])
+from compare_images import read_image
+width, height, (red, green, blue, alpha) = read_image(sys.argv[2])
 lit = lambda x, y: 1 if (red[y * width + x] or green[y * width + x] or blue[y * width + x]) else 0
 text = sum(lit(x, y) for y in range(32) for x in range(128))
 sprites = sum(lit(x, y) for y in range(height) for x in range(width)) - text
