@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Cases for compare_images.py --dropped-near-edge: which pixels a reference
 that drops edge sprites (wined3d) may lack, and which it may not.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Cases for compare_images.py's page comparison (--colour-only, PSNR
 limits, alpha read from 32-bit BMPs) and its scene check (--scene), at the
 edges of their figures.

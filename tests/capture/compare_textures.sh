@@ -29,7 +29,7 @@ cp -r "$source_dir/Resource" "$work/Resource"
 cp "$ours" "$work/ours.exe"
 cp "$system" "$work/system.exe"
 # Five by three texels of distinct colours: stretched to 8 x 4, four levels.
-python3 - "$work/odd.bmp" <<'PY'
+/usr/bin/python3 - "$work/odd.bmp" <<'PY'
 import sys
 from PIL import Image
 width, height = 5, 3

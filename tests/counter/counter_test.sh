@@ -67,7 +67,7 @@ make_table || { echo "FAIL: no glyph table"; exit 1; }
 
 # Text pixels (some blue) with more red than blue: the sprite shows through.
 text_over_sprites() {
-  python3 - "$source_dir/tools/capture" "$1" <<'EOF'
+  /usr/bin/python3 - "$source_dir/tools/capture" "$1" <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1])
 from compare_images import read_image
@@ -114,7 +114,7 @@ fi
 # ... where each channel is =V (set), +K or -K (add, subtract) or . (kept),
 # and X,Y may be "band,band" for every pixel of the counter's rows.
 edit() {
-  python3 - "$source_dir/tools/capture" "$@" <<'EOF'
+  /usr/bin/python3 - "$source_dir/tools/capture" "$@" <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1])
 from compare_images import open_image
@@ -161,7 +161,7 @@ if [[ -f "$reference" ]]; then
   expect_reading "$out/saturated.bmp" "40.000"
   # Not the counter's glyphs: a stroke three alpha steps off, a pixel lit
   # between two glyphs, a mark far to the right of the counter.
-  ink=$(python3 - "$source_dir/tools/capture" "$reference" <<'EOF'
+  ink=$(/usr/bin/python3 - "$source_dir/tools/capture" "$reference" <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1])
 from compare_images import read_image

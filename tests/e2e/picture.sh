@@ -39,20 +39,21 @@ check_display_lost() {
 # Mean brightness (0..1) of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
-# The scene checks are compare_images.py's, which the page's tests share.
+# The scene checks are compare_images.py's, which the page's tests share;
+# Debian's python3, whose Pillow deps.sh installs (another may come first on PATH).
 picture_checker=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/capture" && pwd)/compare_images.py
 
 # The scene: orange-red sprites somewhere, white text in the top-left corner.
 check_scene_picture() {
   local said
-  said=$(python3 "$picture_checker" --scene "$1" sprites text) || fail "${said:-cannot read the picture $1}"
+  said=$(/usr/bin/python3 "$picture_checker" --scene "$1" sprites text) || fail "${said:-cannot read the picture $1}"
   echo "$said"
 }
 
 # Orange-red pixels in each quarter of the picture around its centre.
 check_quadrants() {
   local said
-  said=$(python3 "$picture_checker" --scene "$1" quarters) || fail "${said:-cannot read the picture $1}"
+  said=$(/usr/bin/python3 "$picture_checker" --scene "$1" quarters) || fail "${said:-cannot read the picture $1}"
 }
 
 # How many pixels differ between two pictures, optionally within a crop (WxH+X+Y).

@@ -129,7 +129,7 @@ function spread(picture) {
 // sprites in all four quarters, the rate text in the corner) on a PNG:
 // { fault, said }, fault null where it passes, said what it counted.
 function sceneCheck(png) {
-  const run = spawnSync('python3', [compareImages, '--scene', '-'], { input: png, encoding: 'utf8' });
+  const run = spawnSync('/usr/bin/python3', [compareImages, '--scene', '-'], { input: png, encoding: 'utf8' });
   if (run.status !== 0 && run.status !== 1) throw new Error(`compare_images.py --scene: ${run.error || run.stderr}`);
   const said = run.stdout.trim();
   return run.status === 0 ? { fault: null, said: said.replace(/^picture: /, '') } : { fault: said, said };

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Compares two captures of the back buffer pixel by pixel, or checks that a
 picture shows the scene.
 

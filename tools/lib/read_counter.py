@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads the frame-rate counter back from a picture of the program's window.
 
   read_counter.py [--glyphs TABLE]... IMAGE      (IMAGE: PNG or BMP, the

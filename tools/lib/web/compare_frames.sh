@@ -49,11 +49,11 @@ if [[ $browser == firefox && -z ${DISPLAY:-} ]]; then
 fi
 BROWSER=$browser "${capture[@]}"
 echo "Native frame against the page's in $browser:"
-python3 "$compare" "$out/native.bmp" "$out/$web_frame" "$out/$difference" --colour-only \
+/usr/bin/python3 "$compare" "$out/native.bmp" "$out/$web_frame" "$out/$difference" --colour-only \
   --area counter:0,0,160,28:25dB --rest "rest:${scene_limit}dB"
 if [[ -n $dxvk ]]; then
   echo "DXVK's frame ($dxvk) against the page's in $browser:"
-  python3 "$compare" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" --colour-only \
+  /usr/bin/python3 "$compare" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" --colour-only \
     --area counter:0,0,160,28:20dB --rest "rest:${scene_limit}dB"
 fi
 echo "Pictures and their difference: $out"
