@@ -10,9 +10,10 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image
-
 tools = sys.argv[1]
+sys.path.insert(0, tools)
+from compare_images import Image  # noqa: E402  (Pillow's)
+
 script = os.path.join(tools, 'compare_images.py')
 failures = 0
 
