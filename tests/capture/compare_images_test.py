@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Cases for compare_images.py --dropped-near-edge: which pixels a reference
 that drops edge sprites (wined3d) may lack, and which it may not.
 
@@ -11,7 +11,7 @@ import tempfile
 
 tools = sys.argv[1]
 sys.path.insert(0, tools)
-from compare_images import write_bmp  # noqa: E402
+from compare_images import write_image  # noqa: E402
 
 SIZE = 16
 MARGIN = 4
@@ -26,7 +26,7 @@ def picture(path, inked):
         for x in range(SIZE):
             row[3 * x:3 * x + 3] = bytes(inked.get((x, y), (0, 0, 0)))
         rows.append(row)
-    write_bmp(path, SIZE, SIZE, rows)
+    write_image(path, SIZE, SIZE, rows)
 
 
 # (name, ours, wined3d's, DXVK's, expected exit code, expected dropped count)

@@ -29,16 +29,17 @@ cp -r "$source_dir/Resource" "$work/Resource"
 cp "$ours" "$work/ours.exe"
 cp "$system" "$work/system.exe"
 # Five by three texels of distinct colours: stretched to 8 x 4, four levels.
-python3 - "$work/odd.bmp" <<'PY'
-import struct, sys
+/usr/bin/python3 - "$work/odd.bmp" <<'PY'
+import sys
+from PIL import Image
 width, height = 5, 3
-rows = b''
+image = Image.new('RGB', (width, height))
+# The file's row y (stored bottom-up) holds blue x * 60, green y * 100 and
+# red x * 37 + y * 91.
 for y in range(height):
-    row = b''.join(bytes([x * 60 % 256, y * 100 % 256, (x * 37 + y * 91) % 256]) for x in range(width))
-    rows += row + b'\0' * (-len(row) % 4)
-header = struct.pack('<2sIHHI', b'BM', 54 + len(rows), 0, 0, 54)
-header += struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-open(sys.argv[1], 'wb').write(header + rows)
+    for x in range(width):
+        image.putpixel((x, height - 1 - y), ((x * 37 + y * 91) % 256, y * 100 % 256, x * 60 % 256))
+image.save(sys.argv[1], 'BMP')
 PY
 images=(Resource/particle.bmp odd.bmp)
 (cd "$work" && "$source_dir/tools/lib/with_xvfb.sh" bash -c \

@@ -191,7 +191,7 @@ for case_line in "${cases[@]}"; do
     reference_bmp=$work/$reference-$other.bmp
     ;;
   esac
-  python3 "$compare" "$native_bmp" "$reference_bmp" "$work/difference-$seed.bmp" \
+  /usr/bin/python3 "$compare" "$native_bmp" "$reference_bmp" "$work/difference-$seed.bmp" \
     --area "text:0,0,128,32:$text_tolerance" --rest "sprites:$sprite_tolerance" "${extra[@]}" |
     tee "$work/compare-$seed.txt"
   status=${PIPESTATUS[0]}
@@ -199,11 +199,11 @@ for case_line in "${cases[@]}"; do
   if [[ $mode == match ]]; then
     [[ $status -eq 0 ]] || fail "our frame and $reference's differ, seed $seed (see $work/difference-$seed.bmp)"
     # A frame that is not drawn at all compares equal too: both must show the scene.
-    python3 - "$source_dir/tools/capture" "$native_bmp" <<'PY' || fail "the captured frame does not show the scene"
+    /usr/bin/python3 - "$source_dir/tools/capture" "$native_bmp" <<'PY' || fail "the captured frame does not show the scene"
 import sys
 sys.path.insert(0, sys.argv[1])
-from compare_images import read_bmp
-width, height, (red, green, blue, alpha) = read_bmp(sys.argv[2])
+from compare_images import read_image
+width, height, (red, green, blue, alpha) = read_image(sys.argv[2])
 lit = lambda x, y: 1 if (red[y * width + x] or green[y * width + x] or blue[y * width + x]) else 0
 text = sum(lit(x, y) for y in range(32) for x in range(128))
 sprites = sum(lit(x, y) for y in range(height) for x in range(width)) - text
@@ -215,7 +215,7 @@ PY
       # Wine, 32-bit against 64-bit. Figures only.
       run_windows "wined3d-$seed" "$win64" "$work/wined3d-$seed.bmp" "$seed" "$frames" "$step"
       echo "-- i686 against x86_64, both under Wine's Direct3D 9:"
-      python3 "$compare" "$work/wined3d-$seed.bmp" "$reference_bmp" "$work/i686-x86_64-$seed.bmp" \
+      /usr/bin/python3 "$compare" "$work/wined3d-$seed.bmp" "$reference_bmp" "$work/i686-x86_64-$seed.bmp" \
         --area text:0,0,128,32:255 --rest sprites:255 | sed 's/ tolerance=255 ok//'
     fi
   else

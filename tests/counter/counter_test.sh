@@ -67,18 +67,12 @@ make_table || { echo "FAIL: no glyph table"; exit 1; }
 
 # Text pixels (some blue) with more red than blue: the sprite shows through.
 text_over_sprites() {
-  python3 - "$1" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-offset = struct.unpack_from("<I", data, 10)[0]
-width, height = struct.unpack_from("<ii", data, 18)
-count = 0
-for y in range(24):
-    row = offset + (height - 1 - y) * width * 4
-    for x in range(120):
-        blue, red = data[row + 4 * x], data[row + 4 * x + 2]
-        count += blue > 0 and red > blue + 16
-print(count)
+  /usr/bin/python3 - "$source_dir/tools/capture" "$1" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+from compare_images import read_image
+width, height, (red, green, blue, alpha) = read_image(sys.argv[2])
+print(sum(blue[i] > 0 and red[i] > blue[i] + 16 for i in (y * width + x for y in range(24) for x in range(120))))
 EOF
 }
 
@@ -120,26 +114,29 @@ fi
 # ... where each channel is =V (set), +K or -K (add, subtract) or . (kept),
 # and X,Y may be "band,band" for every pixel of the counter's rows.
 edit() {
-  python3 - "$@" <<'EOF'
-import struct, sys
-source, target, *changes = sys.argv[1:]
-data = bytearray(open(source, "rb").read())
-offset = struct.unpack_from("<I", data, 10)[0]
-width, height = struct.unpack_from("<ii", data, 18)
+  /usr/bin/python3 - "$source_dir/tools/capture" "$@" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+from compare_images import open_image
+source, target, *changes = sys.argv[2:]
+image = open_image(source).convert("RGBA")
+pixels = image.load()
 for change in changes:
     x, y, *channels = change.split(",")
     if x == "band":
-        spots = [(i, j) for j in range(24) for i in range(width)]
+        spots = [(i, j) for j in range(24) for i in range(image.width)]
     else:
         spots = [(int(x), int(y))]
     for i, j in spots:
-        at = offset + ((height - 1 - j) * width + i) * 4
-        for k, value in enumerate(channels):
+        pixel = list(pixels[i, j])
+        # Blue, green, red: a BMP's byte order, as the changes are written.
+        for k, value in zip((2, 1, 0), channels):
             if value[0] in "+-":
-                data[at + k] = max(0, min(255, data[at + k] + int(value)))
+                pixel[k] = max(0, min(255, pixel[k] + int(value)))
             elif value[0] == "=":
-                data[at + k] = int(value[1:])
-open(target, "wb").write(data)
+                pixel[k] = int(value[1:])
+        pixels[i, j] = tuple(pixel)
+image.save(target)
 EOF
 }
 
@@ -164,13 +161,12 @@ if [[ -f "$reference" ]]; then
   expect_reading "$out/saturated.bmp" "40.000"
   # Not the counter's glyphs: a stroke three alpha steps off, a pixel lit
   # between two glyphs, a mark far to the right of the counter.
-  ink=$(python3 - "$reference" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-offset = struct.unpack_from("<I", data, 10)[0]
-width, height = struct.unpack_from("<ii", data, 18)
-print(next("%d,%d" % (x, y) for y in range(24) for x in range(40)
-           if data[offset + ((height - 1 - y) * width + x) * 4] >= 187))
+  ink=$(/usr/bin/python3 - "$source_dir/tools/capture" "$reference" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+from compare_images import read_image
+width, height, (red, green, blue, alpha) = read_image(sys.argv[2])
+print(next("%d,%d" % (x, y) for y in range(24) for x in range(40) if blue[y * width + x] >= 187))
 EOF
 )
   edit "$reference" "$out/stroke.bmp" "$ink,-51,.,."

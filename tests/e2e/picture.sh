@@ -39,25 +39,21 @@ check_display_lost() {
 # Mean brightness (0..1) of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
+# The scene checks are compare_images.py's, which the page's tests share;
+# Debian's python3, whose Pillow deps.sh installs (another may come first on PATH).
+picture_checker=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/capture" && pwd)/compare_images.py
+
 # The scene: orange-red sprites somewhere, white text in the top-left corner.
 check_scene_picture() {
-  local picture=$1 warm text
-  warm=$(convert "$picture" -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' -format '%[fx:mean*w*h]' info:)
-  awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no orange-red sprites drawn ($warm pixels)"
-  text=$(convert "$picture" -crop 120x24+0+0 +repage -fx 'r > 0.8 && g > 0.8 && b > 0.8 ? 1 : 0' \
-    -format '%[fx:mean*w*h]' info:)
-  awk -v n="$text" 'BEGIN { exit !(n > 20) }' || fail "no white frame-rate text in the corner ($text pixels)"
-  echo "picture: $warm orange-red pixels, $text white pixels in the corner"
+  local said
+  said=$(/usr/bin/python3 "$picture_checker" --scene "$1" sprites text) || fail "${said:-cannot read the picture $1}"
+  echo "$said"
 }
 
 # Orange-red pixels in each quarter of the picture around its centre.
 check_quadrants() {
-  local picture=$1 quadrant warm
-  for quadrant in 400x300+0+0 400x300+400+0 400x300+0+300 400x300+400+300; do
-    warm=$(convert "$picture" -crop "$quadrant" +repage -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' \
-      -format '%[fx:mean*w*h]' info:)
-    awk -v n="$warm" 'BEGIN { exit !(n > 20) }' || fail "no sprites in the quarter $quadrant ($warm pixels)"
-  done
+  local said
+  said=$(/usr/bin/python3 "$picture_checker" --scene "$1" quarters) || fail "${said:-cannot read the picture $1}"
 }
 
 # How many pixels differ between two pictures, optionally within a crop (WxH+X+Y).

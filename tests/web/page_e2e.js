@@ -70,7 +70,10 @@
 const path = require('path');
 const tools = path.join(__dirname, '..', '..', 'tools', 'lib', 'web');
 const { serve, launch, openPage, pictureBox, waitFor } = require(path.join(tools, 'browser.js'));
-const { decodePng } = require(path.join(tools, 'png.js'));
+const { spawnSync } = require('child_process');
+const { PNG } = require(require.resolve('pngjs', { paths: [tools] }));
+const decodePng = bytes => PNG.sync.read(Buffer.from(bytes));
+const compareImages = path.join(__dirname, '..', '..', 'tools', 'capture', 'compare_images.py');
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -118,19 +121,14 @@ function spread(picture) {
   return n ? sum / n : 0;
 }
 
-// Checks of a picture of the running scene; `what` names it in failures.
-// What is wrong with a picture of the scene (sprites in all four quarters,
-// the rate text in the corner), or null.
-function sceneFault(picture) {
-  const warmPixels = count(picture, [0, 0, 800, 600], warm);
-  if (warmPixels <= 200) return `no orange-red sprites drawn (${warmPixels} pixels)`;
-  for (const quarter of [[0, 0, 400, 300], [400, 0, 400, 300], [0, 300, 400, 300], [400, 300, 400, 300]]) {
-    const n = count(picture, quarter, warm);
-    if (n <= 20) return `no sprites in the quarter ${quarter} (${n} pixels)`;
-  }
-  const text = count(picture, [0, 0, 120, 24], white);
-  if (text <= 20) return `no white frame-rate text in the corner (${text} pixels)`;
-  return null;
+// The scene check of the desktop's tests (compare_images.py --scene:
+// sprites in all four quarters, the rate text in the corner) on a PNG:
+// { fault, said }, fault null where it passes, said what it counted.
+function sceneCheck(png) {
+  const run = spawnSync('/usr/bin/python3', [compareImages, '--scene', '-'], { input: png, encoding: 'utf8' });
+  if (run.status !== 0 && run.status !== 1) throw new Error(`compare_images.py --scene: ${run.error || run.stderr}`);
+  const said = run.stdout.trim();
+  return run.status === 0 ? { fault: null, said: said.replace(/^picture: /, '') } : { fault: said, said };
 }
 
 // Waits for the scene to show, then for the counter to show a new rate and
@@ -138,16 +136,15 @@ function sceneFault(picture) {
 // second, which a loaded machine stretches: the deadlines only tell a page
 // that stopped from a slow one.
 async function checkScene(page, what) {
-  let first, fault;
+  let png, scene;
   for (const shownBy = Date.now() + 30000; ;) {
-    first = await shot(page);
-    fault = sceneFault(first);
-    if (!fault || Date.now() > shownBy) break;
+    png = await shotPng(page);
+    scene = sceneCheck(png);
+    if (!scene.fault || Date.now() > shownBy) break;
     await sleep(200);
   }
-  check(!fault, `${what}: ${fault}`);
-  const warmPixels = count(first, [0, 0, 800, 600], warm);
-  const text = count(first, [0, 0, 120, 24], white);
+  check(!scene.fault, `${what}: ${scene.fault}`);
+  const first = decodePng(png);
   const started = Date.now();
   let textChanged = 0, sceneChanged = 0;
   for (;;) {
@@ -160,16 +157,19 @@ async function checkScene(page, what) {
           `${textChanged} text and ${sceneChanged} scene pixels changed (the world turning changes over 1000)`);
     await sleep(200);
   }
-  return `${warmPixels} orange-red pixels, ${text} white pixels in the corner; ` +
+  return `${scene.said}; ` +
          `${((Date.now() - started) / 1000).toFixed(1)} s later ` +
          `${textChanged} text pixels and ${sceneChanged} scene pixels changed`;
 }
 
 // The picture as the page shows it, which must be at the window's own size.
-async function shot(page) {
+async function shotPng(page) {
   const box = await pictureBox(page);
   check(box && box.width === 800 && box.height === 600, `the picture is shown at ${JSON.stringify(box)}, not 800 x 600`);
-  return decodePng(await page.screenshot({ clip: box }));
+  return page.screenshot({ clip: box });
+}
+async function shot(page) {
+  return decodePng(await shotPng(page));
 }
 
 async function started(page) {

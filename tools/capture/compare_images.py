@@ -1,17 +1,26 @@
-#!/usr/bin/env python3
-"""Compares two captures of the back buffer pixel by pixel.
+#!/usr/bin/python3
+"""Compares two captures of the back buffer pixel by pixel, or checks that a
+picture shows the scene.
 
-    compare_images.py A.bmp B.bmp DIFF.bmp [--area NAME:X,Y,W,H[:TOLERANCE]]...
-                      [--rest NAME[:TOLERANCE]] [--dropped-near-edge REF.bmp:MARGIN:TOLERANCE]
+    compare_images.py A B DIFF [--area NAME:X,Y,W,H[:LIMIT]]... [--rest NAME[:LIMIT]]
+                      [--dropped-near-edge REF:MARGIN:TOLERANCE] [--colour-only]
+    compare_images.py --scene PICTURE [sprites] [text] [quarters]
 
-Reads the 32-bit BMPs that frame_capture writes (or 24-bit ones, taken as
-opaque). For the whole picture, each named area and the rest of the picture
-outside the areas it prints the share of identical pixels (red, green, blue
-and alpha all equal), the largest difference of one channel (alpha
-included: the back buffer's alpha is drawn too), the PSNR over red, green and
-blue, and the PSNR of alpha. A tolerance is the largest channel difference
-allowed in that part (default 0: identical); the exit code is 1 when a part
-exceeds its tolerance, 2 when the files cannot be compared.
+Pictures are read with Pillow: the 32-bit BMPs that frame_capture writes
+(their fourth byte is the back buffer's alpha), 24-bit ones and PNGs
+(taken as opaque where they have no alpha). For the whole picture, each
+named area and the rest of the picture outside the areas it prints the share
+of identical pixels (red, green, blue and alpha all equal), the largest
+difference of one channel (alpha included: the back buffer's alpha is drawn
+too), the PSNR over red, green and blue, and the PSNR of alpha. A LIMIT is
+either a tolerance, the largest channel difference allowed in that part
+(default 0: identical), or, written NdB, the lowest PSNR over red, green and
+blue allowed. The exit code is 1 when a part exceeds its limit, 2 when the
+files cannot be compared.
+
+--colour-only leaves alpha out (a window shows red, green and blue only):
+identical means the same red, green and blue, and each part also prints the
+share of pixels differing by more than 16 in one channel.
 
 --dropped-near-edge leaves out of every part the pixels where B lacks ink
 that A and a third picture both have: within MARGIN pixels of the picture's
@@ -21,64 +30,122 @@ that drops point sprites whose centre is outside the viewport, held to the
 pixels of the rest. Such pixels are counted and reported as "dropped"; a
 pixel where B has more ink than A, or lies farther in, still counts.
 
-DIFF.bmp shows where the two differ: pixels that are the same are the first
-picture's grey level at a quarter of its brightness; pixels that differ are
-red, turning yellow as the largest channel difference grows to 32 and above;
-pixels left out as dropped are blue.
+DIFF (BMP or PNG, by its name) shows where the two differ: pixels that are
+the same are the first picture's grey level at a quarter of its brightness;
+pixels that differ are red, turning yellow as the largest channel difference
+grows to 32 and above; pixels left out as dropped are blue.
+
+--scene checks a picture of the running program (PICTURE, or - for standard
+input): orange-red sprites drawn (sprites: more than 200 pixels), the white
+frame-rate text in the top-left corner (text: more than 20 pixels in its
+120 x 24) and sprites in each quarter around the centre of an 800 x 600
+picture (quarters: more than 20 pixels each); all three unless some are
+named. It prints what it counted, or the first fault and exits with 1.
 """
+import io
 import math
-import struct
+import os
 import sys
 
-
-def read_bmp(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    if len(data) < 54 or data[:2] != b'BM':
-        raise ValueError(f'{path}: not a BMP file')
-    offset, = struct.unpack_from('<I', data, 10)
-    width, height, planes, bits, compression = struct.unpack_from('<iiHHI', data, 18)
-    if planes != 1 or bits not in (24, 32) or compression != 0 or width <= 0 or height == 0:
-        raise ValueError(f'{path}: only uncompressed 24- and 32-bit BMPs are read')
-    top_down = height < 0
-    height = abs(height)
-    step = bits // 8
-    row_bytes = (width * step + 3) & ~3
-    if offset + row_bytes * height > len(data):
-        raise ValueError(f'{path}: truncated')
-    # One bytes object per channel, rows top-down: (red, green, blue, alpha).
-    rows = []
-    for y in range(height):
-        source_row = y if top_down else height - 1 - y
-        start = offset + source_row * row_bytes
-        rows.append(data[start:start + width * step])
-    pixels = b''.join(rows)
-    blue, green, red = pixels[0::step], pixels[1::step], pixels[2::step]
-    alpha = pixels[3::step] if step == 4 else bytes([255]) * (width * height)
-    return width, height, (red, green, blue, alpha)
+try:
+    from PIL import Image, ImageChops
+except ImportError:
+    # deps.sh installs Debian's Pillow; a python3 that comes first on PATH
+    # (pyenv's) may lack it: run the same script on Debian's.
+    if sys.executable != '/usr/bin/python3' and os.path.isfile('/usr/bin/python3') and os.path.isfile(sys.argv[0]):
+        os.execv('/usr/bin/python3', ['/usr/bin/python3'] + sys.argv)
+    raise
 
 
-def write_bmp(path, width, height, rgb_rows):
+def open_image(source, formats=None):
+    """A Pillow image of a file name or a binary file, alpha kept."""
+    image = Image.open(source, formats=formats)
+    if image.format == 'BMP' and image.tile and image.tile[0][3][0] == 'BGRX':
+        # BI_RGB calls the fourth byte unused and Pillow drops it; the
+        # captures keep the back buffer's alpha there.
+        _, _, offset, (_, stride, orientation) = image.tile[0]
+        image.fp.seek(offset)
+        return Image.frombuffer('RGBA', image.size, image.fp.read(), 'raw', 'BGRA', stride, orientation)
+    if image.mode in ('I', 'I;16', 'I;16B', 'I;16L'):
+        # 16-bit grey: its high byte, as 16-bit colour is read.
+        return Image.frombytes('L', image.size, image.tobytes('raw', 'I;16B')[0::2])
+    return image
+
+
+def read_image(path):
+    """(width, height, (red, green, blue, alpha)): one bytes object per
+    channel, rows top-down; alpha 255 where the picture has none."""
+    image = open_image(path).convert('RGBA')
+    width, height = image.size
+    return width, height, tuple(band.tobytes() for band in image.split())
+
+
+def write_image(path, width, height, rgb_rows):
     """rgb_rows: top-down list of bytearrays, 3 bytes (r, g, b) a pixel."""
-    row_bytes = (width * 3 + 3) & ~3
-    pad = bytes(row_bytes - width * 3)
-    body = bytearray()
-    for row in reversed(rgb_rows):
-        bgr = bytearray(len(row))
-        bgr[0::3], bgr[1::3], bgr[2::3] = row[2::3], row[1::3], row[0::3]
-        body += bgr + pad
-    header = struct.pack('<2sIHHI', b'BM', 54 + len(body), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + body)
+    Image.frombytes('RGB', (width, height), b''.join(bytes(row) for row in rgb_rows)).save(path)
 
+
+# --- the scene ---
+
+QUARTERS = ((0, 0, 400, 300), (400, 0, 400, 300), (0, 300, 400, 300), (400, 300, 400, 300))
+
+
+def scene_masks(image):
+    """Masks (255 where it holds) of the sprites' orange-red, red > 127 and
+    more than 76 above blue, and of white, every channel above 204."""
+    red, green, blue = image.convert('RGB').split()
+    warm = ImageChops.darker(red.point(lambda v: 255 if v > 127 else 0),
+                             ImageChops.subtract(red, blue).point(lambda v: 255 if v > 76 else 0))
+    white = ImageChops.darker(red, ImageChops.darker(green, blue)).point(lambda v: 255 if v > 204 else 0)
+    return warm, white
+
+
+def count(mask, box=None):
+    """Pixels set in a mask, within box (x, y, w, h) if given."""
+    if box:
+        x, y, w, h = box
+        mask = mask.crop((x, y, x + w, y + h))
+    return mask.histogram()[255]
+
+
+def scene_fault(image, checks=('sprites', 'text', 'quarters')):
+    """(fault or None, what was counted)."""
+    warm, white = scene_masks(image)
+    sprites = count(warm)
+    text = count(white, (0, 0, 120, 24))
+    said = f'{sprites} orange-red pixels, {text} white pixels in the corner'
+    if 'sprites' in checks and sprites <= 200:
+        return f'no orange-red sprites drawn ({sprites} pixels)', said
+    if 'text' in checks and text <= 20:
+        return f'no white frame-rate text in the corner ({text} pixels)', said
+    if 'quarters' in checks:
+        for x, y, w, h in QUARTERS:
+            n = count(warm, (x, y, w, h))
+            if n <= 20:
+                return f'no sprites in the quarter {w}x{h}+{x}+{y} ({n} pixels)', said
+    return None, said
+
+
+def scene_main(argv):
+    if not argv or any(check not in ('sprites', 'text', 'quarters') for check in argv[1:]):
+        raise ValueError('usage: compare_images.py --scene PICTURE [sprites] [text] [quarters]')
+    source = io.BytesIO(sys.stdin.buffer.read()) if argv[0] == '-' else argv[0]
+    fault, said = scene_fault(open_image(source), tuple(argv[1:]) or ('sprites', 'text', 'quarters'))
+    print(fault or f'picture: {said}')
+    return 1 if fault else 0
+
+
+# --- the comparison ---
 
 class Part:
-    def __init__(self, name, tolerance):
+    def __init__(self, name, tolerance, psnr_limit=None, colour_only=False):
         self.name = name
         self.tolerance = tolerance
+        self.psnr_limit = psnr_limit
+        self.colour_only = colour_only
         self.pixels = 0
         self.identical = 0
+        self.over16 = 0
         self.max_difference = 0
         self.squared = 0
         self.alpha_identical = 0
@@ -86,10 +153,14 @@ class Part:
         self.alpha_squared = 0
 
     def add(self, differences, alpha_difference):
+        if self.colour_only:
+            alpha_difference = 0
         self.pixels += 1
         largest = max(max(differences), alpha_difference)
         if largest == 0:
             self.identical += 1
+        if max(differences) > 16:
+            self.over16 += 1
         self.max_difference = max(self.max_difference, largest)
         self.squared += sum(d * d for d in differences)
         if alpha_difference == 0:
@@ -98,23 +169,52 @@ class Part:
         self.alpha_squared += alpha_difference * alpha_difference
 
     @staticmethod
-    def psnr(squared, samples):
+    def psnr_value(squared, samples):
         if samples == 0 or squared == 0:
-            return 'inf'
-        return f'{10 * math.log10(255 * 255 * samples / squared):.2f}'
+            return math.inf
+        return 10 * math.log10(255 * 255 * samples / squared)
+
+    @staticmethod
+    def psnr(squared, samples):
+        value = Part.psnr_value(squared, samples)
+        return 'inf' if value == math.inf else f'{value:.2f}'
 
     def passed(self):
+        if self.psnr_limit is not None:
+            return self.psnr_value(self.squared, 3 * self.pixels) >= self.psnr_limit
         return self.tolerance is None or self.max_difference <= self.tolerance
 
     def report(self):
         share = 100.0 * self.identical / self.pixels if self.pixels else 100.0
-        alpha_share = 100.0 * self.alpha_identical / self.pixels if self.pixels else 100.0
-        verdict = '' if self.tolerance is None else f' tolerance={self.tolerance} ' + (
-            'ok' if self.passed() else 'FAIL')
-        print(f'{self.name}: pixels={self.pixels} identical={share:.4f}% '
-              f'max_channel_difference={self.max_difference} psnr_rgb_db={self.psnr(self.squared, 3 * self.pixels)} '
-              f'alpha_identical={alpha_share:.4f}% alpha_max_difference={self.alpha_max} '
-              f'psnr_alpha_db={self.psnr(self.alpha_squared, self.pixels)}{verdict}')
+        if self.psnr_limit is not None:
+            verdict = f' psnr_limit_db={self.psnr_limit:g} ' + ('ok' if self.passed() else 'FAIL')
+        elif self.tolerance is not None:
+            verdict = f' tolerance={self.tolerance} ' + ('ok' if self.passed() else 'FAIL')
+        else:
+            verdict = ''
+        line = (f'{self.name}: pixels={self.pixels} identical={share:.4f}% '
+                f'max_channel_difference={self.max_difference} psnr_rgb_db={self.psnr(self.squared, 3 * self.pixels)}')
+        if self.colour_only:
+            over16 = 100.0 * self.over16 / self.pixels if self.pixels else 0.0
+            line += f' over16={over16:.4f}%'
+        else:
+            alpha_share = 100.0 * self.alpha_identical / self.pixels if self.pixels else 100.0
+            line += (f' alpha_identical={alpha_share:.4f}% alpha_max_difference={self.alpha_max} '
+                     f'psnr_alpha_db={self.psnr(self.alpha_squared, self.pixels)}')
+        print(line + verdict)
+
+
+def parse_limit(text, option):
+    """(tolerance, PSNR limit) of a LIMIT: N or NdB."""
+    if text.endswith('dB'):
+        try:
+            value = float(text[:-2])
+        except ValueError:
+            value = math.nan
+        if not value >= 0:
+            raise ValueError(f'{option}: a PSNR limit is a number of dB, 0 or more')
+        return None, value
+    return parse_tolerance(text, option), None
 
 
 def parse_tolerance(text, option):
@@ -128,52 +228,56 @@ def parse_tolerance(text, option):
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] == '--scene':
+        return scene_main(argv[2:])
     positional = []
     areas = []
     rest = None
     dropped = None
+    colour_only = '--colour-only' in argv[1:]
     arguments = iter(argv[1:])
     for argument in arguments:
         if argument == '--area':
             value = next(arguments, '')
             fields = value.split(':')
             if len(fields) not in (2, 3):
-                raise ValueError(f'--area {value}: expected NAME:X,Y,W,H[:TOLERANCE]')
+                raise ValueError(f'--area {value}: expected NAME:X,Y,W,H[:LIMIT]')
             box = [int(v) for v in fields[1].split(',')]
             if len(box) != 4 or box[2] <= 0 or box[3] <= 0:
                 raise ValueError(f'--area {value}: expected X,Y,W,H with a positive size')
-            tolerance = parse_tolerance(fields[2], '--area') if len(fields) == 3 else 0
-            areas.append((Part(fields[0], tolerance), box))
+            tolerance, psnr_limit = parse_limit(fields[2], '--area') if len(fields) == 3 else (0, None)
+            areas.append((Part(fields[0], tolerance, psnr_limit, colour_only), box))
         elif argument == '--rest':
             value = next(arguments, '')
             fields = value.split(':')
-            rest = Part(fields[0], parse_tolerance(fields[1], '--rest') if len(fields) > 1 else 0)
+            tolerance, psnr_limit = parse_limit(fields[1], '--rest') if len(fields) > 1 else (0, None)
+            rest = Part(fields[0], tolerance, psnr_limit, colour_only)
         elif argument == '--dropped-near-edge':
             value = next(arguments, '')
             fields = value.rsplit(':', 2)
             if len(fields) != 3:
-                raise ValueError(f'--dropped-near-edge {value}: expected REF.bmp:MARGIN:TOLERANCE')
+                raise ValueError(f'--dropped-near-edge {value}: expected REF:MARGIN:TOLERANCE')
             dropped = (fields[0], int(fields[1]), parse_tolerance(fields[2], '--dropped-near-edge'))
-        else:
+        elif argument != '--colour-only':
             positional.append(argument)
     if len(positional) != 3:
-        raise ValueError('usage: compare_images.py A.bmp B.bmp DIFF.bmp [--area ...] [--rest ...]')
+        raise ValueError('usage: compare_images.py A B DIFF [--area ...] [--rest ...]')
 
-    width, height, a = read_bmp(positional[0])
-    width_b, height_b, b = read_bmp(positional[1])
+    width, height, a = read_image(positional[0])
+    width_b, height_b, b = read_image(positional[1])
     if (width, height) != (width_b, height_b):
         raise ValueError(f'sizes differ: {width}x{height} and {width_b}x{height_b}')
 
     reference = None
     if dropped:
-        width_r, height_r, reference = read_bmp(dropped[0])
+        width_r, height_r, reference = read_image(dropped[0])
         if (width_r, height_r) != (width, height):
             raise ValueError(f'sizes differ: {width}x{height} and {width_r}x{height_r} ({dropped[0]})')
         margin, reference_tolerance = dropped[1], dropped[2]
-    dropped_part = Part('dropped', None)
+    dropped_part = Part('dropped', None, None, colour_only)
 
     # With areas the verdict is theirs; the whole picture is only reported.
-    whole = Part('whole', None if areas or rest else 0)
+    whole = Part('whole', None if areas or rest else 0, None, colour_only)
     owners = [None] * (width * height)
     for part, (x0, y0, w, h) in areas:
         for y in range(max(y0, 0), min(y0 + h, height)):
@@ -189,7 +293,7 @@ def main(argv):
         for x in range(width):
             i = y * width + x
             differences = (abs(ra[i] - rb[i]), abs(ga[i] - gb[i]), abs(ba[i] - bb[i]))
-            alpha_difference = abs(aa[i] - ab[i])
+            alpha_difference = 0 if colour_only else abs(aa[i] - ab[i])
             whole.add(differences, alpha_difference)
             if reference and (max(differences) or alpha_difference) and (
                     x < margin or y < margin or x >= width - margin or y >= height - margin) and (
@@ -210,7 +314,7 @@ def main(argv):
             else:
                 row[3 * x:3 * x + 3] = bytes((255, min(255, 8 * largest), 0))
         diff_rows.append(row)
-    write_bmp(positional[2], width, height, diff_rows)
+    write_image(positional[2], width, height, diff_rows)
 
     parts = [p for p, _ in areas] + ([rest] if rest else [])
     for part in [whole] + parts:

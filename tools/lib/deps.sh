@@ -11,16 +11,19 @@ set -euo pipefail
 # xfonts-base: SDL draws its X11 message boxes (the start-up failures) with
 # core X fonts; without them no box appears. The X server only recommends
 # them, and recommendations are not installed here.
+# python3-pil (Pillow) reads and writes the pictures: the counter read back
+# from a screenshot (tools/lib/read_counter.py, run by tools/run.sh) and the
+# tests' frame comparisons and scene checks (tools/capture/compare_images.py).
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth imagemagick xdotool python3 libstb-dev libx11-dev libwayland-dev
+  libbenchmark-dev xvfb xauth imagemagick xdotool python3 python3-pil libstb-dev libx11-dev libwayland-dev
   libdecor-0-plugin-1-cairo zenity)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.
 # libstb-dev's stb_image decodes the sprite, on the desktop and in the page.
 # googletest: its sources, built with emcc for the device tests in the page.
 # firefox-esr: the page checked in a second browser, its WebGL2 on Mesa, under Xvfb (xvfb).
-web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick python3 libstb-dev googletest
+web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev imagemagick python3 python3-pil libstb-dev googletest
   firefox-esr xvfb)
 # libvulkan1 and mesa-vulkan-drivers (lavapipe): Wine's Vulkan, which
 # DXVK's Direct3D 9 draws through in the frame comparison.
@@ -29,7 +32,7 @@ web_packages=(cmake ninja-build emscripten node-acorn nodejs chromium libgl-dev 
 # asked to maximise; openbox also for the Windows build's title under Wine.
 # x11-xkb-utils: setxkbmap, for the runs under other keyboard layouts.
 # weston: the Wayland runs.
-test_packages=(python3 python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
+test_packages=(python3 python3-pil python3-xlib fonts-dejavu-core g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 zip clang
   libclang-rt-14-dev x11-utils libvulkan1 mesa-vulkan-drivers openbox fluxbox wmctrl x11-xkb-utils weston gdb)
 # Wine's 32-bit side, for the i686 package: its loader and libraries, and
 # OpenGL, without which Wine's Direct3D 9 fails (libgl1:i386 is only a

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads the frame-rate counter back from a picture of the program's window.
 
   read_counter.py [--glyphs TABLE]... IMAGE      (IMAGE: PNG or BMP, the
@@ -21,11 +21,14 @@ build-test/, build-web/ ...: counter_glyphs.txt); the readings of those that
 match must agree.
 """
 import glob
+import io
 import os
 import re
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "capture"))
+from compare_images import open_image  # noqa: E402
+from PIL import UnidentifiedImageError  # noqa: E402
 
 # Blending rounds where two glyph quads overlap; nothing else may differ.
 TOLERANCE = 2
@@ -43,131 +46,23 @@ class BadInput(Exception):
 
 # --- pictures: rows of blue values, top row first ---
 
-def read_bmp(data, rows_wanted):
-    if len(data) < 54:
-        raise BadInput("truncated BMP header")
-    offset = struct.unpack_from("<I", data, 10)[0]
-    header_size, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
-    if header_size < 40 or bits not in (24, 32) or compression not in (0, 3):
-        raise BadInput("only uncompressed 24- and 32-bit BMP files are read")
-    # Bit fields (ImageMagick writes them) must keep blue in the first byte.
-    if compression == 3 and struct.unpack_from("<I", data, 62)[0] != 0xFF:
-        raise BadInput("a BMP whose blue is not each pixel's first byte")
-    bottom_up = height > 0
-    height = abs(height)
-    step = bits // 8
-    stride = (width * step + 3) & ~3
-    if offset + stride * height > len(data):
-        raise BadInput("truncated BMP pixels")
-    rows = []
-    for y in range(min(rows_wanted, height)):
-        stored = height - 1 - y if bottom_up else y
-        start = offset + stored * stride
-        # Blue is each pixel's first byte.
-        rows.append(bytes(data[start:start + width * step:step]))
-    return width, height, rows
-
-
-def unfilter(kind, line, previous, pixel_bytes):
-    out = bytearray(line)
-    n = len(out)
-    if kind == 0:
-        return out
-    if kind == 1:
-        for i in range(pixel_bytes, n):
-            out[i] = (out[i] + out[i - pixel_bytes]) & 0xFF
-    elif kind == 2:
-        for i in range(n):
-            out[i] = (out[i] + previous[i]) & 0xFF
-    elif kind == 3:
-        for i in range(n):
-            left = out[i - pixel_bytes] if i >= pixel_bytes else 0
-            out[i] = (out[i] + ((left + previous[i]) >> 1)) & 0xFF
-    elif kind == 4:
-        for i in range(n):
-            a = out[i - pixel_bytes] if i >= pixel_bytes else 0
-            b = previous[i]
-            c = previous[i - pixel_bytes] if i >= pixel_bytes else 0
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            out[i] = (out[i] + predictor) & 0xFF
-    else:
-        raise BadInput("unknown PNG filter %d" % kind)
-    return out
-
-
-def read_png(data, rows_wanted):
-    position = 8
-    header = None
-    palette = b""
-    compressed = bytearray()
-    while position + 8 <= len(data):
-        length, kind = struct.unpack_from(">I4s", data, position)
-        body = data[position + 8:position + 8 + length]
-        position += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"IDAT":
-            compressed += body
-        elif kind == b"IEND":
-            break
-    if header is None:
-        raise BadInput("PNG without a header")
-    width, height, depth, colour, _, _, interlace = header
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour)
-    if channels is None or interlace != 0 or depth not in (1, 2, 4, 8, 16):
-        raise BadInput("unsupported PNG (colour type %d, depth %d, interlace %d)" % (colour, depth, interlace))
-    if depth < 8 and colour not in (0, 3):
-        raise BadInput("unsupported PNG depth %d for colour type %d" % (depth, colour))
-    bits_per_pixel = channels * depth
-    line_bytes = (width * bits_per_pixel + 7) // 8
-    pixel_bytes = max(1, bits_per_pixel // 8)
-    # Only the top rows are needed: inflate no further than them.
-    inflater = zlib.decompressobj()
-    needed = (line_bytes + 1) * min(rows_wanted, height)
-    raw = inflater.decompress(bytes(compressed), needed)
-    if len(raw) < needed:
-        raise BadInput("truncated PNG pixels")
-    rows = []
-    previous = bytearray(line_bytes)
-    for y in range(min(rows_wanted, height)):
-        start = y * (line_bytes + 1)
-        line = unfilter(raw[start], raw[start + 1:start + 1 + line_bytes], previous, pixel_bytes)
-        previous = line
-        if depth < 8:
-            per_byte = 8 // depth
-            mask = (1 << depth) - 1
-            values = [(line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask for x in range(width)]
-        else:
-            sample = depth // 8
-            # Blue: the third channel of RGB(A); grey for grey. 16-bit
-            # samples keep their high byte.
-            channel = 2 if colour in (2, 6) else 0
-            values = [line[(x * channels + channel) * sample] for x in range(width)]
-        if colour == 3:
-            if not palette:
-                raise BadInput("palette PNG without a palette")
-            values = [palette[3 * v + 2] for v in values]
-        elif colour in (0, 4) and depth < 8:
-            values = [v * 255 // ((1 << depth) - 1) for v in values]
-        rows.append(bytes(values))
-    return width, height, rows
-
-
 def read_picture(path, rows_wanted):
     try:
         with open(path, "rb") as f:
             data = f.read()
     except OSError as error:
         raise BadInput("cannot read %s: %s" % (path, error.strerror))
-    if data[:8] == b"\x89PNG\r\n\x1a\n":
-        return read_png(data, rows_wanted)
-    if data[:2] == b"BM":
-        return read_bmp(data, rows_wanted)
-    raise BadInput("%s is neither PNG nor BMP" % path)
+    try:
+        image = open_image(io.BytesIO(data), ("PNG", "BMP"))
+    except UnidentifiedImageError:
+        raise BadInput("%s is neither PNG nor BMP" % path)
+    width, height = image.size
+    rows = min(rows_wanted, height)
+    try:
+        blue = image.crop((0, 0, width, rows)).convert("RGB").getchannel("B").tobytes()
+    except (OSError, ValueError) as error:
+        raise BadInput("%s: %s" % (path, error))
+    return width, height, [blue[y * width:(y + 1) * width] for y in range(rows)]
 
 
 # --- the glyph table ---

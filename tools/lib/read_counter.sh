@@ -8,4 +8,5 @@
 # TABLE; page: node tools/lib/web/counter_glyphs.js build-web TABLE). Without one,
 # the counter_glyphs.txt of the checkout's build directories are tried.
 # The method is described in tools/lib/read_counter.py.
-exec python3 "$(dirname "$(readlink -f "$0")")/read_counter.py" "$@"
+# Debian's python3: deps.sh installs its Pillow.
+exec /usr/bin/python3 "$(dirname "$(readlink -f "$0")")/read_counter.py" "$@"

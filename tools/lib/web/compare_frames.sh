@@ -3,7 +3,8 @@
 # step (tools/capture/frame_capture.cpp, the capture compared with Wine's
 # Direct3D 9 too; 200 frames of 25 ms, seed 1) captured natively (SDL's
 # offscreen driver, Mesa llvmpipe) and in the page, then compared pixel by
-# pixel (colour; alpha is left out). The page runs in headless Chromium
+# pixel by tools/capture/compare_images.py (colour only: a window shows no
+# alpha; PSNR limits). The page runs in headless Chromium
 # (WebGL2 on SwiftShader), or with BROWSER=firefox in Firefox ESR (WebGL2 on
 # Mesa llvmpipe, like the native build; under Xvfb where there is no display).
 #   compare_frames.sh NATIVE_BUILD WEB_BUILD OUT_DIR [DXVK_FRAME]
@@ -30,6 +31,7 @@ if [[ -n $dxvk && ! -f $dxvk ]]; then
   exit 2
 fi
 root=$(cd "$(dirname "$0")/../../.." && pwd)
+compare=$root/tools/capture/compare_images.py
 browser=${BROWSER:-chromium}
 case $browser in
 chromium) scene_limit=45 web_frame=web.bmp difference=difference.png ;;
@@ -47,11 +49,11 @@ if [[ $browser == firefox && -z ${DISPLAY:-} ]]; then
 fi
 BROWSER=$browser "${capture[@]}"
 echo "Native frame against the page's in $browser:"
-node "$root/tools/lib/web/compare_frames.js" "$out/native.bmp" "$out/$web_frame" "$out/$difference" \
-  counter:0,0,160,28:25 "rest:$scene_limit"
+/usr/bin/python3 "$compare" "$out/native.bmp" "$out/$web_frame" "$out/$difference" --colour-only \
+  --area counter:0,0,160,28:25dB --rest "rest:${scene_limit}dB"
 if [[ -n $dxvk ]]; then
   echo "DXVK's frame ($dxvk) against the page's in $browser:"
-  node "$root/tools/lib/web/compare_frames.js" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" \
-    counter:0,0,160,28:20 "rest:$scene_limit"
+  /usr/bin/python3 "$compare" "$dxvk" "$out/$web_frame" "$out/dxvk-$difference" --colour-only \
+    --area counter:0,0,160,28:20dB --rest "rest:${scene_limit}dB"
 fi
 echo "Pictures and their difference: $out"

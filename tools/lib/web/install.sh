@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the page tools' Node packages (puppeteer-core, pinned in
-# package-lock.json) once; afterwards nothing is fetched, so runs work offline.
+# Installs the page tools' Node packages (puppeteer-core, and pngjs, which
+# reads the screenshots; pinned in package-lock.json) once; afterwards
+# nothing is fetched, so runs work offline.
 set -euo pipefail
 dir=$(cd "$(dirname "$0")" && pwd)
 stamp="$dir/node_modules/.package-lock.json"
