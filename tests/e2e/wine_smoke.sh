@@ -113,7 +113,7 @@ echo "picture taken $((SECONDS - shown_at)) s after the window appeared"
 cp "$out/wine.png" "$package/../wine-screenshot-$(basename "$package").png" 2>/dev/null || true
 xdotool mousemove 400 300
 press_key "$window" Escape
-wait_exit "the Windows build did not end on Escape"
+wait_exit "after Escape"
 grep -i 'msgbox' "$out/stderr" && fail "the Windows build showed a message box"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape; stderr: $(tail -n 20 "$out/stderr")"
 check_scene_picture "$out/wine.png"
@@ -143,7 +143,7 @@ for ((i = 0; i < ${#expected[@]}; i += 2)); do
     sleep 0.1
   done
 done
-wait_exit "the Windows build did not end after its boxes"
+wait_exit "after its boxes"
 [[ $status -eq 0 ]] || fail "exit code $status after the boxes; stderr: $(tail -n 20 "$out/stderr")"
 [[ $(grep -c 'msgbox' "$out/stderr") -eq 2 ]] || fail "Wine logged other boxes: $(grep msgbox "$out/stderr")"
 echo "PASS: sprite_missing: boxes \"${expected[0]}: ${expected[1]}\" and \"${expected[2]}: ${expected[3]}\", exit code 0"
@@ -193,7 +193,7 @@ awk -v d="$dark" 'BEGIN { exit !(d < 0.2) }' || fail "no title bar drawn at $tit
 cp "$out/title.png" "$package/../wine-title-$(basename "$package").png" 2>/dev/null || true
 xdotool windowactivate --sync "$titled" 2>/dev/null
 press_key "$titled" Escape
-wait_exit "the Windows build did not end on Escape under openbox"
+wait_exit "after Escape under openbox"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape under openbox"
 echo "PASS: title: \"Direct3D9App\" under openbox (window $titled, client area ${w}x${h}+${x}+${y}, frame ${frame_w}x${frame_h}+${frame_x}+${frame_y}, extents ${extents[*]}), exit code 0 on Escape"
 
@@ -206,7 +206,7 @@ frame_extents "$window"
 client_area "$window"
 click_x=$((x + w - extents[2] / 2)) click_y=$((y - extents[2] / 2))
 xdotool mousemove "$click_x" "$click_y" click 1
-wait_exit "the Windows build did not end after a click on its close box at $click_x,$click_y"
+wait_exit "after a click on its close box at $click_x,$click_y"
 [[ $status -eq 0 ]] || fail "exit code $status after the close box"
 echo "PASS: close_box: a click at $click_x,$click_y ends it with exit code 0"
 echo "PASS: the Windows build runs under Wine"
