@@ -9,6 +9,7 @@ tools=$(readlink -f "$3")
 stop_at_seam=${4:+$(readlink -f "$4")}
 workdir=$(dirname "$program")
 out=$(mktemp -d)
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 wm_pid=""
 # Never leave the program (or a window manager) behind, whatever happens to the test.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash source=SCRIPTDIR/picture.sh
 # What the end-to-end tests share: starting the program, waiting for its
 # windows, keys, closing, waiting for its end, and the scene check. Sourced;
 # the caller sets out (a scratch folder) before starting anything.

@@ -13,6 +13,7 @@ case_name=$1
 program=$(readlink -f "$2")
 tools=$(readlink -f "$3")
 keep_shot=${4:-}
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 if [[ -z "${WAYLAND_E2E_INSIDE_XVFB:-}" ]]; then

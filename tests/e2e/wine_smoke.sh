@@ -19,6 +19,7 @@ set -uo pipefail
 package=$(readlink -f "$1")
 d3dx_program=${2:+$(readlink -f "$2")}
 here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$here/lib.sh"
 
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
@@ -180,7 +181,7 @@ frame_w=$((w + extents[0] + extents[1])) frame_h=$((h + extents[2] + extents[3])
 # The picture with its title bar, once the scene is drawn and openbox has
 # drawn the title bar (hardly a dark pixel in it).
 title_bar="${w}x${extents[2]}+${x}+${frame_y}"
-for attempt in $(seq 30); do
+for _ in $(seq 30); do
   import -window root "$out/title.png"
   warm=$(convert "$out/title.png" -crop "${w}x${h}+${x}+${y}" +repage -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' \
     -format '%[fx:mean*w*h]' info:)

@@ -9,6 +9,7 @@ set -uo pipefail
 case_name=$1
 program=$(readlink -f "$2")
 e2e=$(readlink -f "$3")
+# shellcheck source=SCRIPTDIR/../e2e/lib.sh
 source "$e2e/lib.sh"
 
 if [[ -z "${HOSTILE_INSIDE_XVFB:-}" ]]; then

@@ -8,6 +8,7 @@
 set -euo pipefail
 bench_native=1
 [[ -z "${SKIP_NATIVE:-}" ]] || bench_native=0
+# shellcheck source=SCRIPTDIR/page_builds.sh
 source "$(dirname "$0")/page_builds.sh"
 
 browsers=("$@")

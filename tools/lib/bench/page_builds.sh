@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the page benchmarks (floor, web) do first, sourced: the page tools'
 # Node packages, the page's build and the native probe's, each configured
 # from its preset and built two jobs at a time, then the caller again inside

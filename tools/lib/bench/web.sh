@@ -7,6 +7,7 @@
 # second under Xvfb (bench/demo/demo_probe, Mesa llvmpipe).
 #   tools/bench.sh web      DEMO_SECONDS (10), ROUNDS (3), BUILD_DIR (build-bench), WEB_BUILD_DIR (build-web)
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/page_builds.sh
 source "$(dirname "$0")/page_builds.sh"
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
