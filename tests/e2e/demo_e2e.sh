@@ -9,36 +9,17 @@ tools=$(readlink -f "$3")
 stop_at_seam=${4:+$(readlink -f "$4")}
 workdir=$(dirname "$program")
 out=$(mktemp -d)
-pid=""
+# shellcheck source=SCRIPTDIR/lib.sh
+source "$(dirname "$0")/lib.sh"
 wm_pid=""
 # Never leave the program (or a window manager) behind, whatever happens to the test.
 trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid"; rm -rf "$out"' EXIT
 
-source "$(dirname "$0")/picture.sh"
-
 # Inside Xvfb: start the program and wait for its window (named $name).
 name=Direct3D9App
 start_demo() {
-  (cd "$workdir" && exec "$program") 2>"$out/stderr" &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --name "^$name\$" 2>/dev/null | head -n 1)
-  [[ -n "$window" ]] || fail "no window named $name appeared"
-}
-
-# Waits for the program to end; sets status. The limit only tells a hang
-# from slowness: a sanitizer build on a loaded machine can take seconds to
-# finish starting up and to check for leaks at exit.
-wait_exit() {
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    fail "the program was still running${running_after:+ $running_after}"
-  fi
-  wait "$pid"
-  status=$?
+  start_in "$workdir" "$program"
+  window=$(wait_window "$name" 30) || fail "no window named $name appeared"
 }
 
 # One start of the program closed early; it must end with exit code 0.
@@ -50,9 +31,8 @@ close_run() {
   if [[ $1 == stop ]]; then
     what="at $2"
     # The seam is not built with the sanitizer; it need not come first.
-    (cd "$workdir" && E2E_STOP_AT=$2 LD_PRELOAD=$stop_at_seam \
-      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 exec "$program") 2>"$out/stderr" &
-    pid=$!
+    start_in "$workdir" env E2E_STOP_AT="$2" LD_PRELOAD="$stop_at_seam" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
     local state=""
     for _ in $(seq 300); do
       state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)
@@ -60,17 +40,16 @@ close_run() {
       sleep 0.1
     done
     [[ $state == T ]] || fail "the program never reached $2 (state '$state'); stderr: $(cat "$out/stderr")"
-    window=$(xdotool search --name '^Direct3D9App$' | head -n 1)
-    [[ -n "$window" ]] || fail "no window named Direct3D9App at $2"
-    /usr/bin/python3 "$tools/lib/x11_close.py" "$window" || fail "could not send the close request $what"
+    # Stopped, the program names nothing more: the window is there or never.
+    window=$(wait_window Direct3D9App 1) || fail "no window named Direct3D9App at $2"
+    close_window "$window" || fail "could not send the close request $what"
     kill -CONT "$pid"
   else
     what="$1 s after the window was made"
-    (cd "$workdir" && exec "$program") 2>"$out/stderr" &
-    pid=$!
-    window=$(/usr/bin/python3 "$tools/lib/x11_wait_window.py" Direct3D9App 30) || fail "no window named Direct3D9App appeared"
+    start_in "$workdir" "$program"
+    window=$(wait_window Direct3D9App 30) || fail "no window named Direct3D9App appeared"
     sleep "$1"
-    /usr/bin/python3 "$tools/lib/x11_close.py" "$window" || fail "could not send the close request $what"
+    close_window "$window" || fail "could not send the close request $what"
   fi
   running_after="after a close request $what"
   wait_exit
@@ -138,10 +117,7 @@ outer_is() { measure_window && [[ $outer == "$1" ]]; }
 sizes() { echo "outer $outer, client ${client_w}x${client_h}+${client_x}+${client_y}, frame l r t b = $frame_l $frame_r $frame_t $frame_b"; }
 
 # The client area, scaled back to the back buffer's 800 x 600, shows the scene.
-client_shot() {
-  import -window root -crop "${client_w}x${client_h}+${client_x}+${client_y}" +repage -resize '800x600!' "$1"
-}
-scene_in_client() { client_shot "$out/client.png" && (check_scene_picture "$out/client.png" && check_quadrants "$out/client.png") >/dev/null 2>&1; }
+scene_in_client() { scene_in "$out/client.png" "${client_w}x${client_h}+${client_x}+${client_y}"; }
 
 # The colour at X,Y of a picture as R,G,B (0..255).
 colour_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:; }
@@ -153,7 +129,7 @@ shown_again() { ! state_has _NET_WM_STATE_HIDDEN && xwininfo -id "$window" | gre
 # physical key is the same whatever the layout (evdev's: 25 is where US has
 # W, 39 S, 66 Caps Lock, 83 keypad 4), typed through XTEST into the focus.
 focus_demo() { timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the demo the focus"; }
-press() { xdotool key "$1"; }
+press() { press_key "$window" "$1"; }
 
 # Orange-red pixels in a region (WxH+X+Y) of a picture, every fourth pixel
 # of every fourth row: quick enough to follow a turning camera.
@@ -216,14 +192,14 @@ inside_xvfb() {
     }
     wait_for_picture 10 "$out/escape.png" mostly_dark ||
       { mostly_dark "$out/escape.png"; fail "the picture is not mostly black (dark share $dark)"; }
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after Escape"
     ;;
   close)
     start_demo
     sleep 0.5
-    /usr/bin/python3 "$tools/lib/x11_close.py" "$window" || fail "could not send the close request"
+    close_window "$window" || fail "could not send the close request"
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status after a close request"
     ;;
@@ -270,7 +246,7 @@ inside_xvfb() {
     hold s "n < $start / 1.7" "$out/back.png"
     back=$(brightness "$out/back.png")
     hold w "n > 1.7 * $back" "$out/forward.png"
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     forward=$(brightness "$out/forward.png")
     echo "mean brightness at the start: $start, after S: $back, then after W: $forward"
@@ -328,7 +304,7 @@ inside_xvfb() {
     ;;
   scene)
     start_demo
-    wait_for_picture 30 "$out/scene.png" scene_shown || scene_shown "$out/scene.png"
+    wait_for_scene 30 "$out/scene.png"
     # The counter shows a new rate once a window of at least a second, which
     # a loaded machine stretches, and the world turns: pictures are taken
     # until both show, for up to ten seconds.
@@ -341,7 +317,7 @@ inside_xvfb() {
       ((SECONDS - started < 10)) || break
       sleep 0.2
     done
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     check_scene_picture "$out/scene.png"
@@ -372,7 +348,7 @@ inside_xvfb() {
       echo "$line" >>"$out/samples"
       sleep 1
     done
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     # wall (ns), clock (ms), angle (rad), last (ms) a line. Over the whole
@@ -439,7 +415,7 @@ inside_xvfb() {
     wait_until 30 outer_is 800x600+0+0 || fail "restored at another size: $(sizes)"
     wait_until 60 scene_in_client || fail "no scene in the client area after restoring"
     echo "minimised and restored, the scene drawn again: $(sizes)"
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
@@ -482,7 +458,7 @@ inside_xvfb() {
       fail "the back buffer is not scaled into the client area: $(sizes)"
     fi
     echo "the four quarters meet at the middle of the ${client_w}x${client_h} client area"
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
@@ -500,7 +476,7 @@ inside_xvfb() {
       fail "the window stayed maximised: $(sizes)"
     wait_until 30 outer_is 800x600+0+0 || fail "the window did not go back to its size: $(sizes)"
     echo "back to its size: $(sizes)"
-    "$tools/lib/x11_key.sh" "$window" Escape
+    press_key "$window" Escape
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
     ;;
@@ -526,7 +502,7 @@ inside_xvfb() {
       start_openbox "$config"
       start_demo
       wait_until 30 outer_is 800x600+0+0 || fail "not 800x600+0+0 with its frame: $(sizes)"
-      "$tools/lib/x11_key.sh" "$window" alt+F4
+      press_key "$window" alt+F4
       running_after="after Alt+F4 (openbox settings: ${config:-its own})"
       wait_exit
       [[ $status -eq 0 ]] || fail "exit code $status $running_after; stderr: $(cat "$out/stderr")"
@@ -538,7 +514,7 @@ inside_xvfb() {
     # No window manager: nothing but the window itself answers Alt+F4.
     ! wm_running || fail "a window manager is running"
     start_demo
-    "$tools/lib/x11_key.sh" "$window" alt+F4
+    press_key "$window" alt+F4
     running_after="after Alt+F4 with no window manager"
     wait_exit
     [[ $status -eq 0 ]] || fail "exit code $status $running_after; stderr: $(cat "$out/stderr")"
@@ -581,10 +557,8 @@ if [[ "$case_name" == display_lost ]]; then
     exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null)
     server=$!
     read -r -t 10 number <&3 || fail "Xvfb did not start"
-    (cd "$workdir" && DISPLAY=":$number" exec "$program") 2>"$out/stderr" &
-    pid=$!
-    DISPLAY=":$number" timeout 10 xdotool search --sync --name '^Direct3D9App$' >/dev/null ||
-      fail "no window named Direct3D9App appeared"
+    DISPLAY=":$number" start_in "$workdir" "$program"
+    DISPLAY=":$number" wait_window Direct3D9App 10 >/dev/null || fail "no window named Direct3D9App appeared"
     sleep "$delay"
     kill "$server"
     running_after="after its display went away"

@@ -13,14 +13,14 @@ case_name=$1
 program=$(readlink -f "$2")
 tools=$(readlink -f "$3")
 keep_shot=${4:-}
-source "$(dirname "$0")/picture.sh"
+# shellcheck source=SCRIPTDIR/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 if [[ -z "${WAYLAND_E2E_INSIDE_XVFB:-}" ]]; then
   exec env WAYLAND_E2E_INSIDE_XVFB=1 "$tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
-pid=""
 weston_pid=""
 trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null; rm -rf "$out"' EXIT
 
@@ -46,10 +46,8 @@ start_weston() {
   XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --width=1024 --height=768 --socket=wayland-e2e \
     --idle-time=0 --no-config >"$out/weston.log" 2>&1 &
   weston_pid=$!
-  # weston names its window only in _NET_WM_NAME, which xdotool's --name
-  # does not read; its class is its own.
-  weston_window=$(timeout 30 xdotool search --sync --class '^Weston Compositor$' 2>/dev/null | head -n 1)
-  [[ -n "$weston_window" ]] ||
+  # weston names its window only in _NET_WM_NAME; its class is its own.
+  weston_window=$(pid=$weston_pid wait_window --class "Weston Compositor" 30) ||
     fail "weston's window never appeared: $(tail -n 5 "$out/weston.log")"
   # Its X window takes the input focus now, before any client maps. Moved
   # later (by the first key press), the X focus change makes weston send the
@@ -72,25 +70,8 @@ stop_weston() {
 }
 
 start() {
-  (cd "$work" && exec env -u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=wayland-e2e \
-    XDG_RUNTIME_DIR="$runtime" "$@" "$program") 2>"$out/stderr" &
-  pid=$!
-}
-
-# Waits for the program to end; sets status. The limit only tells a hang
-# from slowness (a sanitizer build on a loaded machine).
-wait_exit() {
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    fail "the program was still running $1: $(cat "$out/stderr")"
-  fi
-  wait "$pid"
-  status=$?
-  pid=""
+  start_in "$work" env -u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=wayland-e2e \
+    XDG_RUNTIME_DIR="$runtime" "$@" "$program"
 }
 
 shot() { import -window "$weston_window" "$1"; }
@@ -106,8 +87,9 @@ client_area() {
   echo "$((BASH_REMATCH[1] + 16))x$((BASH_REMATCH[2] + 16))+$((BASH_REMATCH[3] - 8))+$((BASH_REMATCH[4] - 8))"
 }
 
-# Waits until the demo's window shows the scene; sets area.
-wait_for_scene() {
+# Waits until the demo's window shows the scene; sets area. Its own: the
+# window is found in weston's picture, not among X11 windows.
+wait_for_weston_scene() {
   local w h
   for _ in $(seq 240); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$out/stderr")"
@@ -183,11 +165,11 @@ case "$case_name" in
 scene)
   start_weston
   start
-  wait_for_scene
+  wait_for_weston_scene
   check_scene_picture "$out/client.png"
   check_title_bar
   [[ -n "$keep_shot" ]] && cp "$out/screen.png" "$keep_shot" && echo "screenshot: $keep_shot"
-  "$tools/lib/x11_key.sh" "$weston_window" Escape || fail "could not type Escape on weston's window"
+  press_key "$weston_window" Escape || fail "could not type Escape on weston's window"
   wait_exit "after Escape"
   [[ $status -eq 0 ]] || fail "exit code $status after Escape; stderr: $(cat "$out/stderr")"
   ;;
@@ -205,7 +187,7 @@ boxes)
     want=$(for ((j = 0; j <= i; j++)); do echo "${expected[j]/|/: }"; done)
     [[ "$seen" == "$want" ]] || fail "with box $((i + 1)) up the boxes so far were: [$seen]"
     echo "box $((i + 1)) up: $caption: $text"
-    "$tools/lib/x11_key.sh" "$weston_window" Return || fail "could not type Return on weston's window"
+    press_key "$weston_window" Return || fail "could not type Return on weston's window"
     for _ in $(seq 100); do
       kill -0 "$box" 2>/dev/null || break
       sleep 0.1
@@ -222,7 +204,7 @@ display_lost)
     read -r signal delay <<<"$round"
     start_weston
     start
-    wait_for_scene
+    wait_for_weston_scene
     sleep "$delay"
     kill -s "$signal" "$weston_pid"
     wait "$weston_pid" 2>/dev/null

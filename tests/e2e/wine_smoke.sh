@@ -19,7 +19,8 @@ set -uo pipefail
 package=$(readlink -f "$1")
 d3dx_program=${2:+$(readlink -f "$2")}
 here=$(dirname "$(readlink -f "$0")")
-source "$here/picture.sh"
+# shellcheck source=SCRIPTDIR/lib.sh
+source "$here/lib.sh"
 
 if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
@@ -28,11 +29,10 @@ if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
   # No D3DX: every d3dx9, d3dx10 and d3dx11 DLL Wine has, disabled.
   d3dx=$(echo d3dx9_{24..43} d3dx10_{33..43} d3dx11_{42,43} | tr ' ' ,)
   export WINEDEBUG=-all,+msgbox WINEDLLOVERRIDES="mscoree,mshtml=;$d3dx=d" WINEARCH=win64
-  exec env E2E_INSIDE_XVFB=1 "$here/../../tools/lib/with_xvfb.sh" "$0" "$@"
+  exec env E2E_INSIDE_XVFB=1 "$e2e_tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
-pid=""
 wm=""
 # Never leave the program, its Wine or the window manager behind, whatever
 # happens to the test.
@@ -54,42 +54,16 @@ if [[ -n $d3dx_program ]]; then
 fi
 
 # Starts the program from a folder; sets pid.
-start() {
-  (cd "$1" && exec wine Direct3D9App.exe) 2>"$out/stderr" &
-  pid=$!
-}
+start() { start_in "$1" wine Direct3D9App.exe; }
 
-# Waits for the program to end; sets status.
-wait_exit() {
-  for _ in $(seq 150); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    wineserver -k
-    fail "$1"
-  fi
-  wait "$pid"
-  status=$?
-  pid=""
-}
+# Wine's programs end within 15 s; one that does not is ended with its server.
+exit_seconds=15
+kill_program() { wineserver -k; }
 
-# The program's window, found by its class (the program's file name); the
-# other window of that class is Wine's 1 x 1 input-method window.
-find_window() {
-  local id
-  for _ in $(seq 120); do
-    for id in $(xdotool search --onlyvisible --class 'direct3d9app.exe' 2>/dev/null); do
-      if ! xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1x1$'; then
-        echo "$id"
-        return 0
-      fi
-    done
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.5
-  done
-  return 1
-}
+# The program's window once shown, as Wine places it: the window named as
+# the program names it (Wine's input-method window, of the same class, is
+# named "Default IME").
+find_window() { wait_window --shown Direct3D9App 60; }
 
 # Sets x, y, w and h to the window's client area on the screen, as Wine
 # places it.
@@ -124,16 +98,7 @@ frame_extents() {
 }
 
 # A message box: a window named by its caption.
-find_box() {
-  local id
-  for _ in $(seq 120); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.5
-  done
-  return 1
-}
+find_box() { wait_window "$1" 60; }
 
 # scene
 start "$package"
@@ -143,16 +108,13 @@ check_outer_size "$window"
 # picture is taken again until it shows the scene, for up to a minute. The
 # 800 x 600 back buffer is scaled into the client area, and back for the
 # checks.
-for attempt in $(seq 30); do
-  sleep 2
-  import -window root -crop "${w}x${h}+${x}+${y}" +repage -resize '800x600!' "$out/wine.png"
-  (check_scene_picture "$out/wine.png" && check_quadrants "$out/wine.png") >/dev/null 2>&1 && break
-done
-echo "picture taken $((2 * attempt)) s after the window appeared"
+shown_at=$SECONDS
+wait_for_scene 60 "$out/wine.png" "${w}x${h}+${x}+${y}"
+echo "picture taken $((SECONDS - shown_at)) s after the window appeared"
 cp "$out/wine.png" "$package/../wine-screenshot-$(basename "$package").png" 2>/dev/null || true
 xdotool mousemove 400 300
-xdotool key Escape
-wait_exit "the Windows build did not end on Escape"
+press_key "$window" Escape
+wait_exit "after Escape"
 grep -i 'msgbox' "$out/stderr" && fail "the Windows build showed a message box"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape; stderr: $(tail -n 20 "$out/stderr")"
 check_scene_picture "$out/wine.png"
@@ -176,13 +138,13 @@ for ((i = 0; i < ${#expected[@]}; i += 2)); do
     fail "with box \"$caption\" up, Wine logged $(grep -c 'msgbox' "$out/stderr") boxes: $(grep msgbox "$out/stderr")"
   grep 'msgbox' "$out/stderr" | tail -n 1 | grep -qF "$text" ||
     fail "box \"$caption\" does not say \"$text\": $(grep msgbox "$out/stderr" | tail -n 1)"
-  xdotool key --window "$box" Return 2>/dev/null
+  press_key "$box" Return
   for _ in $(seq 50); do
     [[ "$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1)" == "$box" ]] || break
     sleep 0.1
   done
 done
-wait_exit "the Windows build did not end after its boxes"
+wait_exit "after its boxes"
 [[ $status -eq 0 ]] || fail "exit code $status after the boxes; stderr: $(tail -n 20 "$out/stderr")"
 [[ $(grep -c 'msgbox' "$out/stderr") -eq 2 ]] || fail "Wine logged other boxes: $(grep msgbox "$out/stderr")"
 echo "PASS: sprite_missing: boxes \"${expected[0]}: ${expected[1]}\" and \"${expected[2]}: ${expected[3]}\", exit code 0"
@@ -196,20 +158,15 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 start "$package"
-# The program's visible window, and the names it has had.
-titled=""
+# The program's visible window, named so in both of its names.
+titled=$(wait_window --shown Direct3D9App 60) || fail "no window titled \"Direct3D9App\" under openbox"
 names=""
-for _ in $(seq 120); do
-  for id in $(xdotool search --onlyvisible --class 'direct3d9app.exe' 2>/dev/null); do
-    name=$(xprop -id "$id" _NET_WM_NAME WM_NAME 2>/dev/null | tr '\n' ' ')
-    names="$id: $name"
-    grep -q '_NET_WM_NAME(UTF8_STRING) = "Direct3D9App" WM_NAME(.*) = "Direct3D9App"' <<<"$name" && titled=$id
-  done
-  [[ -n $titled ]] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.5
+until=$((SECONDS + 60))
+until grep -q '_NET_WM_NAME(UTF8_STRING) = "Direct3D9App" WM_NAME(.*) = "Direct3D9App"' <<<"$names"; do
+  ((SECONDS < until)) || fail "window $titled under openbox is not titled \"Direct3D9App\" in both names: $names"
+  sleep 0.1
+  names=$(xprop -id "$titled" _NET_WM_NAME WM_NAME 2>/dev/null | tr '\n' ' ')
 done
-[[ -n $titled ]] || fail "no window titled \"Direct3D9App\" under openbox; the program's visible window: ${names:-none}"
 # Decorated: Wine asks for a title bar and openbox gives the window a frame
 # (its extents: left, right, top, bottom).
 decorations=$(xprop -id "$titled" _MOTIF_WM_HINTS | sed -n 's/.* = \(.*\)/\1/p' | cut -d, -f3)
@@ -224,7 +181,7 @@ frame_w=$((w + extents[0] + extents[1])) frame_h=$((h + extents[2] + extents[3])
 # The picture with its title bar, once the scene is drawn and openbox has
 # drawn the title bar (hardly a dark pixel in it).
 title_bar="${w}x${extents[2]}+${x}+${frame_y}"
-for attempt in $(seq 30); do
+for _ in $(seq 30); do
   import -window root "$out/title.png"
   warm=$(convert "$out/title.png" -crop "${w}x${h}+${x}+${y}" +repage -fx 'r > 0.5 && r > b + 0.3 ? 1 : 0' \
     -format '%[fx:mean*w*h]' info:)
@@ -236,8 +193,8 @@ awk -v n="$warm" 'BEGIN { exit !(n > 200) }' || fail "no scene under openbox ($w
 awk -v d="$dark" 'BEGIN { exit !(d < 0.2) }' || fail "no title bar drawn at $title_bar (a fraction $dark of it dark)"
 cp "$out/title.png" "$package/../wine-title-$(basename "$package").png" 2>/dev/null || true
 xdotool windowactivate --sync "$titled" 2>/dev/null
-xdotool key Escape
-wait_exit "the Windows build did not end on Escape under openbox"
+press_key "$titled" Escape
+wait_exit "after Escape under openbox"
 [[ $status -eq 0 ]] || fail "exit code $status after Escape under openbox"
 echo "PASS: title: \"Direct3D9App\" under openbox (window $titled, client area ${w}x${h}+${x}+${y}, frame ${frame_w}x${frame_h}+${frame_x}+${frame_y}, extents ${extents[*]}), exit code 0 on Escape"
 
@@ -250,7 +207,7 @@ frame_extents "$window"
 client_area "$window"
 click_x=$((x + w - extents[2] / 2)) click_y=$((y - extents[2] / 2))
 xdotool mousemove "$click_x" "$click_y" click 1
-wait_exit "the Windows build did not end after a click on its close box at $click_x,$click_y"
+wait_exit "after a click on its close box at $click_x,$click_y"
 [[ $status -eq 0 ]] || fail "exit code $status after the close box"
 echo "PASS: close_box: a click at $click_x,$click_y ends it with exit code 0"
 echo "PASS: the Windows build runs under Wine"

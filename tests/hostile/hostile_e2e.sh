@@ -9,15 +9,15 @@ set -uo pipefail
 case_name=$1
 program=$(readlink -f "$2")
 e2e=$(readlink -f "$3")
-source "$e2e/picture.sh"
+# shellcheck source=SCRIPTDIR/../e2e/lib.sh
+source "$e2e/lib.sh"
 
 if [[ -z "${HOSTILE_INSIDE_XVFB:-}" ]]; then
-  exec env HOSTILE_INSIDE_XVFB=1 "$e2e/../../tools/lib/with_xvfb.sh" "$0" "$@"
+  exec env HOSTILE_INSIDE_XVFB=1 "$e2e_tools/lib/with_xvfb.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d)
 chmod 755 "$out"
-pid=""
 trap '[[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null; chmod -R u+rwX "$out" 2>/dev/null; rm -rf "$out"' EXIT
 
 # A working directory of our own, with the real sprite unless a case changes it.
@@ -44,43 +44,16 @@ unprivileged() {
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 }
 
-start() {
-  (cd "$work" && exec env "$@" "${as_user[@]}" "$program") 2>"$out/stderr" &
-  pid=$!
-}
+start() { start_in "$work" env "$@" "${as_user[@]}" "$program"; }
 
 # The box lines written so far.
 boxes() { grep -E '^[A-Za-z]+: [A-Za-z0-9]+\(\) - FAILED$' "$out/stderr"; }
 
-# Id of the top-level window titled $1 ("" if none).
-window_named() { xwininfo -root -tree | awk -v n="\"$1\":" '$2 == n { print $1; exit }'; }
-
-wait_for_window() {
+# Id of the window titled $1 ("" if none), in decimal as wait_window prints it.
+window_named() {
   local id
-  for _ in $(seq 150); do
-    id=$(window_named "$1")
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits for the program to end; sets status. The limit only tells a hang
-# from slowness: a sanitizer build on a loaded machine can take seconds to
-# finish starting up and to check for leaks at exit.
-wait_exit() {
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    fail "the program hung: $(cat "$out/stderr")"
-  fi
-  wait "$pid"
-  status=$?
-  pid=""
+  id=$(xwininfo -root -tree | awk -v n="\"$1\":" '$2 == n { print $1; exit }')
+  [[ -n "$id" ]] && echo "$((id))"
 }
 
 # Every path under $1 (itself included) with its mode, size and exact change
@@ -107,14 +80,14 @@ expect_boxes() {
   local i id caption
   for ((i = 0; i < ${#expected[@]}; i++)); do
     caption=${expected[i]%%: *}
-    id=$(wait_for_window "$caption") || fail "box $((i + 1)) (\"${expected[i]}\") never appeared; stderr: $(cat "$out/stderr")"
+    id=$(wait_window "$caption" 15) || fail "box $((i + 1)) (\"${expected[i]}\") never appeared; stderr: $(cat "$out/stderr")"
     sleep 0.2
     # Modal: while this box is up, no later box has been shown.
     local seen
     seen=$(boxes)
     [[ "$seen" == "$(printf '%s\n' "${expected[@]:0:i+1}")" ]] ||
       fail "with box $((i + 1)) up the boxes so far were: [$seen]"
-    xdotool key --window "$id" Return
+    press_key "$id" Return
     for _ in $(seq 50); do
       [[ "$(window_named "$caption")" == "$id" ]] || break
       sleep 0.1
@@ -160,14 +133,14 @@ dejavu_only)
     "$out/fonts" "$out/font-cache" >"$out/dejavu.conf"
   chmod -R a+rX "$out/fonts" "$out/dejavu.conf"
   start FONTCONFIG_FILE="$out/dejavu.conf"
-  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  window=$(wait_window Direct3D9App 15) || fail "no window: $(cat "$out/stderr")"
   # The counter's text from the closest font, for up to 30 s.
   wait_for_picture 30 "$out/dejavu.png" check_scene_picture
   kill -0 "$pid" 2>/dev/null || fail "the demo ended: $(cat "$out/stderr")"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
   check_scene_picture "$out/dejavu.png"
-  xdotool key --window "$window" Escape
-  wait_exit 50
+  press_key "$window" Escape
+  wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   no_window_left
   ;;
@@ -216,9 +189,9 @@ signals)
     # A background job starts with SIGINT ignored; a user's program does not.
     start --default-signal=INT,TERM ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     if [[ $moment == box ]]; then
-      wait_for_window PSystem >/dev/null || fail "no box; stderr: $(cat "$out/stderr")"
+      wait_window PSystem 15 >/dev/null || fail "no box; stderr: $(cat "$out/stderr")"
     else
-      wait_for_window Direct3D9App >/dev/null || fail "no window; stderr: $(cat "$out/stderr")"
+      wait_window Direct3D9App 15 >/dev/null || fail "no window; stderr: $(cat "$out/stderr")"
     fi
     sleep 0.5
     kill -s "$signal" "$pid"
@@ -254,9 +227,9 @@ box_background)
   done
   rm -rf "$work/Resource"
   start ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-  first=$(wait_for_window PSystem) || fail "no first box; stderr: $(cat "$out/stderr")"
-  xdotool key --window "$first" Return
-  second=$(wait_for_window Error) || fail "no second box; stderr: $(cat "$out/stderr")"
+  first=$(wait_window PSystem 15) || fail "no first box; stderr: $(cat "$out/stderr")"
+  press_key "$first" Return
+  second=$(wait_window Error 15) || fail "no second box; stderr: $(cat "$out/stderr")"
   main=$(window_named Direct3D9App)
   [[ -n "$main" ]] || fail "no main window"
   # Absolute geometry of a window's client area: WxH+X+Y.
@@ -279,7 +252,7 @@ box_background)
   done
   [[ $others == 0 ]] || fail "with the second box up, $others pixels of the main window (${mw}x${mh}) around it are not white"
   echo "with the second box up, the main window (${mw}x${mh}) is white around it"
-  xdotool key --window "$second" Return
+  press_key "$second" Return
   wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   ;;
@@ -288,9 +261,9 @@ readonly_cwd)
   chmod 555 "$work" "$work/Resource"
   before=$(tree_state "$work")
   start
-  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  window=$(wait_window Direct3D9App 15) || fail "no window: $(cat "$out/stderr")"
   sleep 2
-  "$e2e/../../tools/lib/x11_key.sh" "$window" Escape
+  press_key "$window" Escape
   wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   [[ -z "$(boxes)" ]] || fail "boxes: $(boxes)"
@@ -301,7 +274,7 @@ stopped)
   # Stopped for five seconds, the demo comes back with one long frame and
   # goes on drawing the scene and the counter.
   start
-  window=$(wait_for_window Direct3D9App) || fail "no window: $(cat "$out/stderr")"
+  window=$(wait_window Direct3D9App 15) || fail "no window: $(cat "$out/stderr")"
   sleep 2
   kill -STOP "$pid"
   shot "$out/stopped.png"
@@ -314,7 +287,7 @@ stopped)
     fail "no new picture of the scene within 30 s ($(pixels_changed "$out/stopped.png" "$out/after.png") pixels changed)"
   kill -0 "$pid" 2>/dev/null || fail "the demo died after being continued: $(cat "$out/stderr")"
   check_scene_picture "$out/after.png"
-  "$e2e/../../tools/lib/x11_key.sh" "$window" Escape
+  press_key "$window" Escape
   wait_exit
   [[ $status -eq 0 ]] || fail "exit code $status; stderr: $(cat "$out/stderr")"
   no_window_left

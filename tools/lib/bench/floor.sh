@@ -6,21 +6,10 @@
 #   tools/bench.sh floor [BROWSER...]     chromium (default), firefox
 #   DEMO_SECONDS (10), ROUNDS (3), FLOOR_FRAMES (120), BUILD_DIR (build-bench), WEB_BUILD_DIR (build-web)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-native=${BUILD_DIR:-$root/build-bench}
-web=${WEB_BUILD_DIR:-$root/build-web}
-seconds=${DEMO_SECONDS:-10}
-
-if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
-  "$root/tools/lib/web/install.sh"
-  cmake -S "$root" --preset web -B "$web" >/dev/null
-  cmake --build "$web" -j2 --target Direct3D9App >/dev/null
-  if [[ -z "${SKIP_NATIVE:-}" ]]; then
-    cmake -S "$root" --preset bench -B "$native" >/dev/null
-    cmake --build "$native" -j2 --target Direct3D9App demo_probe >/dev/null
-  fi
-  exec env BENCH_INSIDE_XVFB=1 "$root/tools/lib/with_xvfb.sh" "$0" "$@"
-fi
+bench_native=1
+[[ -z "${SKIP_NATIVE:-}" ]] || bench_native=0
+# shellcheck source=SCRIPTDIR/page_builds.sh
+source "$(dirname "$0")/page_builds.sh"
 
 browsers=("$@")
 [[ ${#browsers[@]} -gt 0 ]] || browsers=(chromium)

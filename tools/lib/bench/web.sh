@@ -7,20 +7,8 @@
 # second under Xvfb (bench/demo/demo_probe, Mesa llvmpipe).
 #   tools/bench.sh web      DEMO_SECONDS (10), ROUNDS (3), BUILD_DIR (build-bench), WEB_BUILD_DIR (build-web)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-native=${BUILD_DIR:-$root/build-bench}
-web=${WEB_BUILD_DIR:-$root/build-web}
-seconds=${DEMO_SECONDS:-10}
-
-if [[ -z "${BENCH_INSIDE_XVFB:-}" ]]; then
-  "$root/tools/lib/web/install.sh"
-  cmake -S "$root" --preset bench -B "$native" >/dev/null
-  # Direct3D9App copies Resource/ beside the programs, where the probe runs.
-  cmake --build "$native" --target Direct3D9App demo_probe >/dev/null
-  cmake -S "$root" --preset web -B "$web" >/dev/null
-  cmake --build "$web" --target Direct3D9App >/dev/null
-  exec env BENCH_INSIDE_XVFB=1 "$root/tools/lib/with_xvfb.sh" "$0" "$@"
-fi
+# shellcheck source=SCRIPTDIR/page_builds.sh
+source "$(dirname "$0")/page_builds.sh"
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 probe=$(cd "$native" && "$native/bench/demo_probe" "$seconds")
