@@ -14,9 +14,11 @@ set -euo pipefail
 # python3-pil (Pillow) reads and writes the pictures: the counter read back
 # from a screenshot (tools/lib/read_counter.py, run by tools/run.sh) and the
 # tests' frame comparisons and scene checks (tools/capture/compare_images.py).
+# python3-xlib: tools/lib/x11_wait_window.py sees the window the moment it
+# is named, for the headless run and every test.
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglx-mesa0 libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth imagemagick xdotool python3 python3-pil libstb-dev libx11-dev libwayland-dev
+  libbenchmark-dev xvfb xauth imagemagick xdotool python3 python3-pil python3-xlib libstb-dev libx11-dev libwayland-dev
   libdecor-0-plugin-1-cairo zenity)
 # Emscripten's JavaScript tools need node-acorn; glcorearb.h (libgl-dev)
 # names the OpenGL calls the device makes; Chromium shows the page.

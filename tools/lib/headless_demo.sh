@@ -12,7 +12,7 @@ shot="$build/screenshot.png"
 cd "$build"
 ./Direct3D9App &
 pid=$!
-if ! window=$(timeout 10 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1) || [[ -z "$window" ]]; then
+if ! window=$(/usr/bin/python3 "$lib/x11_wait_window.py" --pid "$pid" Direct3D9App 10) || [[ -z "$window" ]]; then
   echo "The demo's window did not appear." >&2
   kill "$pid" 2>/dev/null
   wait "$pid"

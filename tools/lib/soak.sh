@@ -25,7 +25,7 @@ cd "$(dirname "$program")" || fail "no program directory"
 "$program" 2>/tmp/soak.$$.stderr &
 pid=$!
 trap 'kill -9 "$pid" 2>/dev/null; rm -f /tmp/soak.$$.stderr' EXIT
-window=$(timeout 30 xdotool search --sync --name '^Direct3D9App$' 2>/dev/null | head -n 1)
+window=$(/usr/bin/python3 "$lib/x11_wait_window.py" --pid "$pid" Direct3D9App 30)
 [[ -n "$window" ]] || fail "no window appeared: $(cat /tmp/soak.$$.stderr)"
 
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null; }
