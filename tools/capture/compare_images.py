@@ -44,17 +44,9 @@ named. It prints what it counted, or the first fault and exits with 1.
 """
 import io
 import math
-import os
 import sys
 
-try:
-    from PIL import Image, ImageChops
-except ImportError:
-    # deps.sh installs Debian's Pillow; a python3 that comes first on PATH
-    # (pyenv's) may lack it: run the same script on Debian's.
-    if sys.executable != '/usr/bin/python3' and os.path.isfile('/usr/bin/python3') and os.path.isfile(sys.argv[0]):
-        os.execv('/usr/bin/python3', ['/usr/bin/python3'] + sys.argv)
-    raise
+from PIL import Image, ImageChops  # Debian's python3-pil; callers run /usr/bin/python3
 
 
 def open_image(source, formats=None):
