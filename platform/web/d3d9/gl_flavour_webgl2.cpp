@@ -175,6 +175,30 @@ std::vector<uint8_t> ToRgb(GLsizei width, GLsizei height, const void* pixels)
     return rgb;
 }
 
+// Texels as WebGL2 takes them: Direct3D's BGR and BGRA orders become RGB and
+// RGBA bytes, anything else goes up as it is.
+struct WebGLTexels {
+    GLenum format;
+    GLenum type;
+    const void* source;
+    std::vector<uint8_t> converted;
+    const void* Data() const { return converted.empty() ? source : converted.data(); }
+};
+
+WebGLTexels ForWebGL(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* texels, bool opaque)
+{
+    WebGLTexels out{format, type, texels, {}};
+    if (format == GL_BGR && type == GL_UNSIGNED_BYTE) {
+        out.format = GL_RGB;
+        if (texels) out.converted = ToRgb(width, height, texels);
+    } else if (format == GL_BGRA && BytesPerTexel(type) != 0) {
+        out.format = GL_RGBA;
+        out.type = GL_UNSIGNED_BYTE;
+        if (texels) out.converted = ToRgba(type, width, height, texels, opaque);
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- context and presentation
@@ -323,37 +347,15 @@ const bool kTextureSwizzle = false;
 void DefineTexels(GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   const void* texels, bool opaque)
 {
-    if (format == GL_BGR && type == GL_UNSIGNED_BYTE) {
-        std::vector<uint8_t> rgb;
-        if (texels) rgb = ToRgb(width, height, texels);
-        glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, GL_RGB, type,
-                     texels ? rgb.data() : nullptr);
-        return;
-    }
-    if (format != GL_BGRA || BytesPerTexel(type) == 0) {
-        glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, format, type, texels);
-        return;
-    }
-    std::vector<uint8_t> rgba;
-    if (texels) rgba = ToRgba(type, width, height, texels, opaque);
-    glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels ? rgba.data() : nullptr);
+    const WebGLTexels t = ForWebGL(width, height, format, type, texels, opaque);
+    glTexImage2D(GL_TEXTURE_2D, level, internalFormat, width, height, 0, t.format, t.type, t.Data());
 }
 
 void UploadTexels(GLint level, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* texels,
                   bool opaque)
 {
-    if (format == GL_BGR && type == GL_UNSIGNED_BYTE && texels != nullptr) {
-        const std::vector<uint8_t> rgb = ToRgb(width, height, texels);
-        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, GL_RGB, type, rgb.data());
-        return;
-    }
-    if (format != GL_BGRA || BytesPerTexel(type) == 0 || texels == nullptr) {
-        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, format, type, texels);
-        return;
-    }
-    const std::vector<uint8_t> rgba = ToRgba(type, width, height, texels, opaque);
-    glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const WebGLTexels t = ForWebGL(width, height, format, type, texels, opaque);
+    glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, t.format, t.type, t.Data());
 }
 
 void ReadTexels(GLint x, GLint y, GLsizei width, GLsizei height, std::uint32_t* pixels)
